@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pembake {
+
+// The decoded body of one PEM file.
+using DerBytes = std::vector<std::uint8_t>;
+using Ed25519PublicKey = std::array<std::uint8_t, 32>;
+
+// Reads the first PEM block of the file at path and decodes its body.
+// Refuses private keys; throws std::runtime_error with the complete message.
+DerBytes ReadPemDer(const std::string& path);
+
+// Lenient standard Base64: skips characters outside the alphabet and stops at '='.
+DerBytes DecodeBase64(const std::string& body);
+
+// Finds the Ed25519 public key after the id-Ed25519 marker; path is for the message only.
+Ed25519PublicKey ExtractEd25519PublicKey(const DerBytes& der, const std::string& path);
+
+// 64 lowercase hex digits, high nibble first.
+std::string ToHex(const Ed25519PublicKey& key);
+
+}  // namespace pembake
