@@ -32,8 +32,7 @@ bool WriteHeaderFile(const std::string& outputPath, const KeyList& keys) {
 
 std::string KeyNameFromPath(const std::string& path) {
     const auto separator = path.find_last_of("/\\");
-    const std::string fileName =
-        separator == std::string::npos ? path : path.substr(separator + 1);
+    const std::string fileName = separator == std::string::npos ? path : path.substr(separator + 1);
     const auto dot = fileName.rfind('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
