@@ -1,0 +1,61 @@
+// Compiles and runs a program that includes a header pembake wrote.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pembake::test {
+namespace {
+
+class GeneratedHeaderTest : public TempDirTest {};
+
+TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
+    if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
+
+    const std::string kOtherHex = std::string(62, 'f') + "a5";
+    WriteFile(At("release.pem"), kCountingKeyPem);
+    WriteFile(At("staging.pem"),
+              "-----BEGIN PUBLIC KEY-----\n"
+              "MCowBQYDK2VwAyEA/////////////////////////////////////////6U=\n"
+              "-----END PUBLIC KEY-----\n");
+    const RunResult baked = RunPembake({"keys.h", "release.pem", "staging.pem"});
+    ASSERT_EQ(baked.status, 0) << baked.err;
+
+    // Two translation units: the header's inline constants must link once.
+    WriteFile(At("other.cpp"),
+              "#include \"keys.h\"\n"
+              "const DefaultKey* FirstKey() { return &AllDefaultKeys[0]; }\n");
+    WriteFile(At("main.cpp"),
+              "#include \"keys.h\"\n"
+              "#include <iostream>\n"
+              "const DefaultKey* FirstKey();\n"
+              "static_assert(AllDefaultKeysSize == 2);\n"
+              "static_assert(AllDefaultKeys.size() == AllDefaultKeysSize);\n"
+              "static_assert(AllDefaultKeys[0].name == \"release\");\n"
+              "static_assert(AllDefaultKeys[0].data == release_data);\n"
+              "static_assert(release_data == \"" +
+                  kCountingKeyHex +
+                  "\");\n"
+                  "static_assert(AllDefaultKeys[1].name == \"staging\");\n"
+                  "static_assert(AllDefaultKeys[1].data == \"" +
+                  kOtherHex +
+                  "\");\n"
+                  "int main() {\n"
+                  "    if (FirstKey() != &AllDefaultKeys[0]) return 2;\n"
+                  "    for (const DefaultKey& key : AllDefaultKeys)\n"
+                  "        std::cout << key.name << ' ' << key.data << '\\n';\n"
+                  "}\n");
+    const RunResult compiled = Run({HOST_CXX, "-std=c++17", "-Wall", "-Wextra", "-Wpedantic",
+                                    "-Werror", "main.cpp", "other.cpp", "-o", "keys-app"});
+    ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+
+    const RunResult ran = Run({At("keys-app").string()});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "release " + kCountingKeyHex + "\nstaging " + kOtherHex + "\n");
+}
+
+}  // namespace
+}  // namespace pembake::test

@@ -1,0 +1,106 @@
+#include "header_writer.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace pembake {
+namespace {
+
+const std::string kPreamble =
+    "#pragma once\n"
+    "\n"
+    "#include <string_view>\n"
+    "#include <array>\n"
+    "#include <cstddef>\n"
+    "\n"
+    "// Auto-generated \xE2\x80\x94 do not edit\n"
+    "\n"
+    "struct DefaultKey {\n"
+    "    std::string_view name;\n"
+    "    std::string_view data;\n"
+    "};\n"
+    "\n";
+
+const std::string kHexA = std::string(62, '0') + "a5";
+const std::string kHexB = "ff" + std::string(62, '1');
+
+std::string HeaderFor(const KeyList& keys) {
+    std::ostringstream out;
+    WriteHeader(out, keys);
+    return out.str();
+}
+
+TEST(WriteHeader, PreambleIsTheFixed187Bytes) {
+    EXPECT_EQ(kPreamble.size(), 187u);
+    EXPECT_EQ(HeaderFor({{"k", kHexA}}).substr(0, 187), kPreamble);
+}
+
+TEST(WriteHeader, WritesOneKey) {
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}),
+              kPreamble + "inline constexpr std::string_view release_data = \"" + kHexA +
+                  "\";\n"
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
+                  "    DefaultKey{ \"release\", release_data },\n"
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n");
+}
+
+TEST(WriteHeader, WritesTwoKeysInTheirOrder) {
+    EXPECT_EQ(HeaderFor({{"beta", kHexB}, {"alpha", kHexA}}),
+              kPreamble + "inline constexpr std::string_view beta_data = \"" + kHexB +
+                  "\";\n"
+                  "inline constexpr std::string_view alpha_data = \"" +
+                  kHexA +
+                  "\";\n"
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 2> AllDefaultKeys = {{\n"
+                  "    DefaultKey{ \"beta\", beta_data },\n"
+                  "    DefaultKey{ \"alpha\", alpha_data },\n"
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 2;\n");
+}
+
+TEST(WriteHeader, WritesNamesVerbatimAndDuplicatesTwice) {
+    const std::string header = HeaderFor({{"my-key", kHexA}, {"", kHexB}, {"my-key", kHexA}});
+    EXPECT_NE(header.find("inline constexpr std::string_view my-key_data = \"" + kHexA +
+                          "\";\n"
+                          "inline constexpr std::string_view _data = \"" +
+                          kHexB +
+                          "\";\n"
+                          "inline constexpr std::string_view my-key_data = \"" +
+                          kHexA + "\";\n"),
+              std::string::npos);
+    EXPECT_NE(header.find("    DefaultKey{ \"my-key\", my-key_data },\n"
+                          "    DefaultKey{ \"\", _data },\n"
+                          "    DefaultKey{ \"my-key\", my-key_data },\n"),
+              std::string::npos);
+}
+
+TEST(WriteHeader, SizeAndLineCountFollowTheKeyCount) {
+    const struct {
+        std::size_t keyCount;
+        std::string name;
+    } kCases[] = {{1, "k"}, {1, "release"}, {2, "ab"}, {9, "abc"}, {10, "x"}, {100, "key_7"}};
+    for (const auto& c : kCases) {
+        const KeyList keys(c.keyCount, {c.name, kHexA});
+        const std::string header = HeaderFor(keys);
+        const std::size_t digits = std::to_string(c.keyCount).size();
+        EXPECT_EQ(header.size(), 307 + 2 * digits + c.keyCount * (139 + 3 * c.name.size()))
+            << c.keyCount << " keys named " << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(header.begin(), header.end(), '\n')),
+                  18 + 2 * c.keyCount);
+        EXPECT_EQ(header.find('\r'), std::string::npos);
+        EXPECT_EQ(header.back(), '\n');
+    }
+    EXPECT_EQ(HeaderFor({{"k", kHexA}}).size(), 451u);
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}).size(), 469u);
+}
+
+}  // namespace
+}  // namespace pembake

@@ -1,0 +1,200 @@
+#include "key_intake.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pembake {
+namespace {
+
+using test::kCountingKeyHex;
+using test::kCountingKeyPem;
+
+DerBytes Bytes(const std::string& text) { return DerBytes(text.begin(), text.end()); }
+
+DerBytes BytesFromHex(const std::string& hex) {
+    DerBytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+const std::string kSpkiPrefixHex = "302a300506032b6570032100";
+const std::string kMarkerHex = "06032b6570032100";
+
+TEST(DecodeBase64, FollowsTheLenientRules) {
+    const struct {
+        std::string body;
+        DerBytes expected;
+    } kCases[] = {
+        {"", {}},
+        {"TWFu", Bytes("Man")},
+        {"TWFuTWFu", Bytes("ManMan")},
+        {"TWE=", Bytes("Ma")},
+        {"TWE", Bytes("Ma")},
+        {"TQ==", Bytes("M")},
+        {"TQ", Bytes("M")},
+        {"T", {}},
+        {"/+//", {0xFF, 0xEF, 0xFF}},
+        {"AAAA", {0x00, 0x00, 0x00}},
+        {"T W\tF-u:", Bytes("Man")},
+        {"TW\rFu\x80\xff", Bytes("Man")},
+        {" \t-:", {}},
+        {"TQ==TWFu", Bytes("M")},
+        {"TWFu=TWFu", Bytes("Man")},
+        {"=TWFu", {}},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(DecodeBase64(c.body), c.expected) << "body: " << c.body;
+    }
+}
+
+TEST(ExtractEd25519PublicKey, FindsTheKeyAfterTheFirstMarker) {
+    const struct {
+        std::string derHex;
+        std::string keyHex;
+    } kCases[] = {
+        {kSpkiPrefixHex + kCountingKeyHex, kCountingKeyHex},
+        {kMarkerHex + kCountingKeyHex, kCountingKeyHex},
+        {"ffee" + kMarkerHex + kCountingKeyHex + "0102", kCountingKeyHex},
+        {kMarkerHex + std::string(64, 'a') + kMarkerHex + std::string(64, 'b'),
+         std::string(64, 'a')},
+        {kMarkerHex + kMarkerHex + std::string(64, 'c'), kMarkerHex + std::string(48, 'c')},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ToHex(ExtractEd25519PublicKey(BytesFromHex(c.derHex), "k.pem")), c.keyHex)
+            << "DER: " << c.derHex;
+    }
+}
+
+TEST(ExtractEd25519PublicKey, FailsWithoutMarkerAndThirtyTwoBytes) {
+    const std::string kCases[] = {
+        "",
+        kMarkerHex,
+        kMarkerHex + std::string(62, '1'),
+        kSpkiPrefixHex + std::string(62, '1'),
+        "302a300506032b6571032100" + kCountingKeyHex,
+        "302a300506032b6570032000" + kCountingKeyHex,
+        std::string(200, '0'),
+    };
+    for (const auto& derHex : kCases) {
+        try {
+            ExtractEd25519PublicKey(BytesFromHex(derHex), "dir/k.pem");
+            ADD_FAILURE() << "no failure for DER: " << derHex;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "dir/k.pem: Ed25519 public key pattern not found in DER");
+        }
+    }
+}
+
+TEST(ToHex, SpellsLowercaseHighNibbleFirst) {
+    Ed25519PublicKey key{};
+    EXPECT_EQ(ToHex(key), std::string(64, '0'));
+    key.fill(0xFF);
+    EXPECT_EQ(ToHex(key), std::string(64, 'f'));
+    key.fill(0xA5);
+    EXPECT_EQ(ToHex(key).substr(0, 4), "a5a5");
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(ToHex(key), kCountingKeyHex);
+}
+
+class ReadPemDerTest : public test::TempDirTest {
+protected:
+    std::string PemFile(const std::string& contents) const {
+        const auto path = At("key.pem").string();
+        test::WriteFile(path, contents);
+        return path;
+    }
+
+    std::string FailureOf(const std::string& path) const {
+        try {
+            ReadPemDer(path);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "(no failure)";
+    }
+};
+
+TEST_F(ReadPemDerTest, JoinsTheBodyOfTheFirstBlock) {
+    const std::string kBody = "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+    const struct {
+        std::string contents;
+        std::string expectedBody;
+    } kCases[] = {
+        {kCountingKeyPem, kBody},
+        {"-----BEGIN PUBLIC "
+         "KEY-----\r\nMCowBQYDK2VwAyEA\r\nAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\r\n"
+         "-----END PUBLIC KEY-----\r\n",
+         kBody},
+        {"comment line\n\n-----BEGIN\n" + kCountingKeyPem, kBody},
+        {"-----BEGIN PUBLIC KEY-----\n" + kBody, kBody},
+        {"-----BEGIN PUBLIC KEY-----\n" + kBody + "\n", kBody},
+        {"-----BEGIN X-----\nTWFu\n-----BEGIN Y-----\nTWFu\n-----END X-----\n", "TWFuTWFu"},
+        {"-----BEGIN X-----\nTWFu\n-----END X-----\n-----BEGIN Y-----\nAAAA\n-----END Y-----\n",
+         "TWFu"},
+        {"-----BEGIN X-----\n-----BEGINTWFu\n-----END\n -----END X\n\t-----END X\n",
+         "-----BEGINTWFu-----END -----END X\t-----END X"},
+        {"-----BEGIN X-----\n  TW Fu\t\n\nTWFu\r\r\n-----END X-----\n", "  TW Fu\tTWFu\r"},
+        {"-----BEGIN private key-----\nTWFu\n-----END private key-----\n", "TWFu"},
+        {"-----BEGIN \n: -\n", ": -"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ReadPemDer(PemFile(c.contents)), DecodeBase64(c.expectedBody))
+            << "file: " << c.contents;
+    }
+}
+
+TEST_F(ReadPemDerTest, RefusesEveryBeginLineThatSaysPrivate) {
+    const std::string kCases[] = {
+        "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n",
+        "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMC4CAQAw\n",
+        "-----BEGIN RSA PRIVATE KEY-----\nMC4CAQAw\n",
+        "-----BEGIN OPENSSH PRIVATE KEY-----\n",
+        "-----BEGIN XPRIVATEX\n",
+        "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n" + kCountingKeyPem,
+        "-----BEGIN PUBLIC KEY-----\nMCowBQYD\n-----BEGIN PRIVATE KEY-----\n",
+    };
+    const std::string path = At("key.pem").string();
+    const std::string expected = path +
+                                 ": private key PEM is not supported.\n"
+                                 "  Extract the public key first, e.g.:\n"
+                                 "  openssl pkey -in " +
+                                 path + " -pubout -out public.pem";
+    for (const auto& contents : kCases) {
+        EXPECT_EQ(FailureOf(PemFile(contents)), expected) << "file: " << contents;
+    }
+}
+
+TEST_F(ReadPemDerTest, FailsWhenThereIsNoBody) {
+    const std::string kCases[] = {
+        "",
+        "\n\n",
+        "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n",
+        "-----END PUBLIC KEY-----\n" + kCountingKeyPem,
+        "-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n",
+        "-----BEGIN PUBLIC KEY-----\n\n\r\n-----END PUBLIC KEY-----\n",
+        "-----BEGIN PUBLIC KEY-----",
+        " -----BEGIN PUBLIC KEY-----\nTWFu\n",
+    };
+    const std::string path = At("key.pem").string();
+    for (const auto& contents : kCases) {
+        EXPECT_EQ(FailureOf(PemFile(contents)), "No PEM body found in: " + path)
+            << "file: " << contents;
+    }
+}
+
+TEST_F(ReadPemDerTest, FailsWhenTheFileCannotBeRead) {
+    const std::string missing = At("missing.pem").string();
+    EXPECT_EQ(FailureOf(missing), "Cannot open: " + missing);
+    const std::string folder = At("").string();
+    EXPECT_EQ(FailureOf(folder), "Cannot open: " + folder);
+}
+
+}  // namespace
+}  // namespace pembake

@@ -1,0 +1,96 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace pembake::test {
+namespace {
+
+std::string Quote(const std::string& arg) {
+#ifdef _WIN32
+    return "\"" + arg + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+int ExitStatus(int systemResult) {
+#ifdef _WIN32
+    return systemResult;
+#else
+    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
+#endif
+}
+
+}  // namespace
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.flush()) << "cannot write " << path;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string HexOf(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 0x0F];
+    }
+    return hex;
+}
+
+TempDirTest::TempDirTest() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    std::random_device random;
+    root_ = std::filesystem::temp_directory_path() /
+            ("pembake-" + name + "-" + std::to_string(random()));
+    work_ = root_ / "work";
+    std::filesystem::create_directories(work_);
+}
+
+TempDirTest::~TempDirTest() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+RunResult TempDirTest::Run(const std::vector<std::string>& argv) const {
+    const auto outPath = root_ / "stdout.txt";
+    const auto errPath = root_ / "stderr.txt";
+    std::ostringstream command;
+#ifdef _WIN32
+    command << "cd /d " << Quote(work_.string()) << " &&";
+#else
+    command << "cd " << Quote(work_.string()) << " &&";
+#endif
+    for (const auto& arg : argv) command << ' ' << Quote(arg);
+    command << " >" << Quote(outPath.string()) << " 2>" << Quote(errPath.string());
+    const int status = ExitStatus(std::system(command.str().c_str()));
+    return {status, ReadFile(outPath), ReadFile(errPath)};
+}
+
+RunResult TempDirTest::RunPembake(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {PEMBAKE_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv);
+}
+
+}  // namespace pembake::test

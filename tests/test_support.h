@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace pembake::test {
+
+// A PEM public key whose 32 key bytes are 0x00, 0x01, ..., 0x1f.
+inline const std::string kCountingKeyPem =
+    "-----BEGIN PUBLIC KEY-----\n"
+    "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n"
+    "-----END PUBLIC KEY-----\n";
+inline const std::string kCountingKeyHex =
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+std::string HexOf(const std::string& bytes);
+
+// Each test gets a fresh folder of its own, removed afterwards; commands run in
+// work(), their standard output and error are caught outside it.
+class TempDirTest : public ::testing::Test {
+protected:
+    TempDirTest();
+    ~TempDirTest() override;
+
+    const std::filesystem::path& work() const { return work_; }
+    std::filesystem::path At(const std::string& relative) const { return work_ / relative; }
+
+    // Runs argv[0] with the other arguments, unchanged, from work().
+    RunResult Run(const std::vector<std::string>& argv) const;
+    RunResult RunPembake(const std::vector<std::string>& args) const;
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path work_;
+};
+
+}  // namespace pembake::test
