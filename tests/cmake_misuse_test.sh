@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Each misuse of pembake_add_header fails at configure time with its message.
+# usage: cmake_misuse_test.sh <pembake source dir> <work dir>
+set -uo pipefail
+source_dir=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+
+expect_failure() {
+    local misuse=$1 message=$2 log="$work/$1.log"
+    if cmake -S "$source_dir/tests/misuse" -B "$work/$misuse" \
+        -DPEMBAKE_SOURCE_DIR="$source_dir" -DMISUSE="$misuse" >"$log" 2>&1; then
+        echo "FAIL $misuse: configuring succeeded"
+        failures=$((failures + 1))
+    elif ! tr -s ' \n' ' ' <"$log" | grep -qF -- "$message"; then
+        echo "FAIL $misuse: no \"$message\" in:"
+        cat "$log"
+        failures=$((failures + 1))
+    else
+        echo "ok   $misuse"
+    fi
+}
+
+expect_failure no_output "pembake_add_header(keys): OUTPUT <header> is required"
+expect_failure no_keys "pembake_add_header(keys): KEYS <key.pem>... is required"
+expect_failure missing_key "pembake_add_header(keys): key file not found: $source_dir/tests/misuse/missing.pem"
+expect_failure folder_as_key "pembake_add_header(keys): key file not found: $source_dir/examples/keys"
+expect_failure extra_argument "pembake_add_header(keys): unexpected arguments: stray"
+expect_failure no_tool "pembake_add_header(keys): the target pembake::pembake does not exist"
+exit $((failures > 0))

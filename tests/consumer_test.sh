@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds examples/verify-signature against pembake, either installed into a
+# fresh prefix or as a subproject, then checks signatures and rebuilds.
+# usage: consumer_test.sh installed|subproject <source dir> <pembake build dir> <work dir>
+set -euo pipefail
+mode=$1
+source_dir=$2
+pembake_build=$3
+work=$4
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+openssl genpkey -algorithm ed25519 -out fresh.key
+openssl pkey -in fresh.key -pubout -out fresh.pem
+openssl genpkey -algorithm ed25519 -out stranger.key
+keys="$source_dir/examples/keys/release.pem;$source_dir/examples/keys/staging.pem;$work/fresh.pem"
+configure=(-G Ninja -DVERIFY_SIGNATURE_KEYS="$keys"
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror")
+
+case $mode in
+installed)
+    cmake --install "$pembake_build" --prefix "$work/prefix" >install.log
+    for file in bin/pembake share/man/man1/pembake.1 lib/cmake/pembake/pembakeConfig.cmake \
+        lib/cmake/pembake/pembakeConfigVersion.cmake; do
+        [[ -f prefix/$file ]] || fail "$file is not installed"
+    done
+    cmake -S "$source_dir/examples/verify-signature" -B example "${configure[@]}" \
+        -DCMAKE_PREFIX_PATH="$work/prefix" >configure.log
+    tool=prefix/bin/pembake
+    app=example/verify-signature
+    ;;
+subproject)
+    cmake -S "$source_dir/tests/consumer" -B example "${configure[@]}" \
+        -DPEMBAKE_SOURCE_DIR="$source_dir" >configure.log
+    tool=example/_deps/pembake-build/pembake
+    app=example/verify-signature/verify-signature
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+grep -q "Baking" configure.log && fail "pembake ran at configure time"
+
+cmake --build example >build.log || fail "first build: $(cat build.log)"
+grep -q "Baking 3 public key(s) into default_keys.h" build.log || fail "no header baked: $(cat build.log)"
+[[ -x $tool ]] || fail "no tool at $tool"
+
+printf 'release 1.2.3\n' >update.bin
+openssl pkeyutl -sign -rawin -inkey fresh.key -in update.bin -out update.sig
+[[ $("$app" update.bin update.sig) == fresh ]] || fail "the fresh key's signature does not verify"
+
+printf 'release 1.2.4\n' >tampered.bin
+if "$app" tampered.bin update.sig 2>err.txt; then fail "a tampered file verifies"; fi
+[[ $(cat err.txt) == "verify-signature: no built-in key verifies update.sig for tampered.bin" ]] ||
+    fail "tampered file: $(cat err.txt)"
+
+openssl pkeyutl -sign -rawin -inkey stranger.key -in update.bin -out stranger.sig
+if "$app" update.bin stranger.sig 2>err.txt; then fail "a key that is not built in verifies"; fi
+[[ $(cat err.txt) == "verify-signature: no built-in key verifies stranger.sig for update.bin" ]] ||
+    fail "stranger's signature: $(cat err.txt)"
+
+expect_no_work() {
+    cmake --build example >rebuild.log
+    [[ $(tail -n 1 rebuild.log) == "ninja: no work to do." ]] || fail "$1: $(cat rebuild.log)"
+}
+
+expect_regenerated() {
+    cmake --build example >rebuild.log
+    grep -q "Baking 3 public key(s) into default_keys.h" rebuild.log || fail "$1: $(cat rebuild.log)"
+    grep -q "Linking CXX executable" rebuild.log || fail "$1, consumer not relinked: $(cat rebuild.log)"
+}
+
+expect_no_work "second build with nothing changed"
+touch fresh.pem
+expect_regenerated "after touching a key file"
+expect_no_work "build after the key's rebuild"
+touch "$tool"
+expect_regenerated "after touching the tool"
+expect_no_work "build after the tool's rebuild"
+echo "ok: $mode"
