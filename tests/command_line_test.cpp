@@ -56,6 +56,26 @@ TEST_F(CommandLineTest, WritesTheHeaderForOneKey) {
                   "inline constexpr std::size_t AllDefaultKeysSize = 1;\n");
 }
 
+TEST_F(CommandLineTest, TheSampleKeysGiveTheGoldenHeader) {
+    const RunResult result = RunPembake({"keys.h", SourcePath("examples/keys/release.pem"),
+                                         SourcePath("examples/keys/staging.pem")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), ReadFile(SourcePath("tests/data/sample_keys.h")));
+}
+
+TEST_F(CommandLineTest, CrlfLineEndsGiveTheSameKey) {
+    std::string crlf;
+    for (const char c : kCountingKeyPem)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(At("lf.pem"), kCountingKeyPem);
+    WriteFile(At("crlf.pem"), crlf);
+    ASSERT_EQ(RunPembake({"lf.h", "lf.pem"}).status, 0);
+    ASSERT_EQ(RunPembake({"crlf.h", "crlf.pem"}).status, 0);
+    EXPECT_NE(ReadFile(At("crlf.h")).find(ConstantLine("crlf", kCountingKeyHex)),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(At("crlf.h")).size(), ReadFile(At("lf.h")).size() + 6);
+}
+
 TEST_F(CommandLineTest, ReplacesAnExistingOutput) {
     WriteFile(At("keys.h"), std::string(5000, 'x'));
     WriteFile(At("release.pem"), kCountingKeyPem);

@@ -12,6 +12,10 @@ namespace {
 
 class OpensslKeysTest : public TempDirTest {
 protected:
+    void SetUp() override {
+        if (std::string(OPENSSL_EXE).empty()) GTEST_SKIP() << "no openssl that this build can run";
+    }
+
     // Writes name.key (private, PKCS#8), name.pem (public) and name.der (public, DER).
     void GenerateKey(const std::string& name, const std::vector<std::string>& algorithm) {
         std::vector<std::string> genpkey = {OPENSSL_EXE, "genpkey"};

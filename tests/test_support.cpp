@@ -23,6 +23,19 @@ std::string Quote(const std::string& arg) {
 #endif
 }
 
+// Windows writes "\r\n" for "\n" on its text-mode standard streams.
+std::string NativeText(std::string text) {
+#ifdef _WIN32
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    }
+    return lf;
+#else
+    return text;
+#endif
+}
+
 int ExitStatus(int systemResult) {
 #ifdef _WIN32
     return systemResult;
@@ -32,6 +45,10 @@ int ExitStatus(int systemResult) {
 }
 
 }  // namespace
+
+std::string SourcePath(const std::string& relative) {
+    return (std::filesystem::path(PEMBAKE_SOURCE_DIR) / relative).make_preferred().string();
+}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -84,11 +101,11 @@ RunResult TempDirTest::Run(const std::vector<std::string>& argv) const {
     for (const auto& arg : argv) command << ' ' << Quote(arg);
     command << " >" << Quote(outPath.string()) << " 2>" << Quote(errPath.string());
     const int status = ExitStatus(std::system(command.str().c_str()));
-    return {status, ReadFile(outPath), ReadFile(errPath)};
+    return {status, NativeText(ReadFile(outPath)), NativeText(ReadFile(errPath))};
 }
 
 RunResult TempDirTest::RunPembake(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {PEMBAKE_EXE};
+    std::vector<std::string> argv = {std::filesystem::path(PEMBAKE_EXE).make_preferred().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv);
 }

@@ -16,11 +16,15 @@ inline const std::string kCountingKeyPem =
 inline const std::string kCountingKeyHex =
     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
+// Standard output and error come with "\n" line ends on every platform.
 struct RunResult {
     int status;
     std::string out;
     std::string err;
 };
+
+// A file of the source tree, by its path relative to the tree's root.
+std::string SourcePath(const std::string& relative);
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
