@@ -62,7 +62,7 @@ TEST_F(BadInputTest, EachGetsItsMessageAndLeavesTheOutputAlone) {
         std::string message;
     } kCases[] = {
         {"garbage.bin", PseudoRandomBytes(64 * 1024), kNoBody + "garbage.bin"},
-        {"nul.pem", kBegin + std::string(3, '\0') + "\n" + kEnd, "nul.pem" + kNoKey},
+        {"nul-bytes.pem", kBegin + std::string(3, '\0') + "\n" + kEnd, "nul-bytes.pem" + kNoKey},
         {"nul-begin.pem", "-----BEGIN PRIVATE\0 KEY-----\n"s + kEnd,
          PrivateKeyMessage("nul-begin.pem")},
         {"long-line.pem", kBegin + std::string(4 << 20, 'A') + "\n" + kEnd,
