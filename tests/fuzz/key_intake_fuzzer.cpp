@@ -1,0 +1,67 @@
+// Feeds arbitrary bytes, as a key file, through the key intake.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "key_intake.h"
+
+namespace {
+
+using namespace pembake;
+
+std::string KeyFilePath() {
+    return (std::filesystem::temp_directory_path() /
+            ("pembake-fuzz-" + std::to_string(getpid()) + ".pem"))
+        .string();
+}
+
+bool IsIntakeMessage(const std::string& message, const std::string& path) {
+    return message == "Cannot open: " + path || message == "No PEM body found in: " + path ||
+           message == path + ": Ed25519 public key pattern not found in DER" ||
+           message == path +
+                          ": private key PEM is not supported.\n"
+                          "  Extract the public key first, e.g.:\n"
+                          "  openssl pkey -in " +
+                          path + " -pubout -out public.pem";
+}
+
+void Fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+void CheckHex(const std::string& hex, const Ed25519PublicKey& key) {
+    if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        Fail("not 64 lowercase hex digits", hex);
+    }
+    for (std::size_t j = 0; j < key.size(); ++j) {
+        if (std::stoul(hex.substr(2 * j, 2), nullptr, 16) != key[j])
+            Fail("hex is not the key", hex);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = KeyFilePath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out.flush()) Fail("cannot write", path);
+    }
+    try {
+        const DerBytes der = ReadPemDer(path);
+        const Ed25519PublicKey key = ExtractEd25519PublicKey(der, path);
+        CheckHex(ToHex(key), key);
+    } catch (const std::runtime_error& e) {
+        if (!IsIntakeMessage(e.what(), path)) Fail("unexpected failure", e.what());
+    }
+    return 0;
+}
