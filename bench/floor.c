@@ -1,0 +1,36 @@
+/* The least any tool must do for pembake's job: read every key file once and
+ * write a file as large as the header. Nothing is parsed or checked.
+ * usage: floor <output> <header bytes> <key files...> */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        fprintf(stderr, "usage: floor <output> <header bytes> <key files...>\n");
+        return 1;
+    }
+    char buffer[4096];
+    for (int i = 3; i < argc; ++i) {
+        int fd = open(argv[i], O_RDONLY);
+        if (fd < 0) {
+            perror(argv[i]);
+            return 1;
+        }
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        close(fd);
+    }
+
+    size_t size = strtoul(argv[2], NULL, 10);
+    char* header = calloc(size, 1);
+    int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (header == NULL || out < 0 || write(out, header, size) != (ssize_t)size) {
+        perror(argv[1]);
+        return 1;
+    }
+    close(out);
+    free(header);
+    return 0;
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Measures pembake's wall time against the floor (a program that only reads the
+key files and writes as many bytes as the header has), the same job in Python
+with the cryptography package, and a shell loop over openssl.
+
+usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--runs 9]"""
+import argparse
+import base64
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.join(ROOT, "bench")
+SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
+OPENSSL_LOOP_MAX_KEYS = 100
+
+
+def build(work):
+    quiet = {"check": True, "stdout": subprocess.DEVNULL}
+    subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, **quiet)
+    subprocess.run(["cmake", "--build", "--preset", "default"], cwd=ROOT, **quiet)
+    compiler = os.environ.get("CC", "cc")
+    programs = []
+    for name in ("floor", "measure"):
+        program = os.path.join(work, name)
+        subprocess.run([compiler, "-O2", "-o", program, os.path.join(BENCH, name + ".c")],
+                       check=True)
+        programs.append(program)
+    return (os.path.join(ROOT, "build", "default", "pembake"), *programs)
+
+
+def make_keys(folder, count):
+    """Any 32 bytes make a valid input: pembake does no curve arithmetic."""
+    os.makedirs(folder)
+    names = []
+    for i in range(count):
+        der = SPKI_PREFIX + os.urandom(32)
+        body = base64.b64encode(der).decode()
+        name = f"key{i:05d}.pem"
+        with open(os.path.join(folder, name), "w") as pem:
+            pem.write(f"-----BEGIN PUBLIC KEY-----\n{body}\n-----END PUBLIC KEY-----\n")
+        names.append(name)
+    return names
+
+
+def run_once(measure, argv, cwd):
+    """Wall time in seconds and peak resident memory in KiB of one run, taken by
+    a small C program so that neither includes this interpreter's own."""
+    result = subprocess.run([measure, *argv], cwd=cwd, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.exit(f"failed: {argv[0]} with {len(argv)} arguments: {result.stderr}")
+    seconds, kib = result.stderr.split()[-2:]
+    return float(seconds), int(kib)
+
+
+def measure(size, pembake, floor, measure_program, work, runs):
+    folder = os.path.join(work, f"keys-{size}")
+    names = make_keys(folder, size)
+    run_once(measure_program, [pembake, "header.h", *names], folder)
+    header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
+
+    commands = {
+        "floor": [floor, "floor.h", str(header_bytes), *names],
+        "pembake": [pembake, "header.h", *names],
+        "python": [sys.executable, os.path.join(BENCH, "python_job.py"), "python.h", *names],
+    }
+    if size <= OPENSSL_LOOP_MAX_KEYS:
+        commands["openssl loop"] = ["bash", os.path.join(BENCH, "openssl_loop.sh"), "openssl.h",
+                                    *names]
+
+    for argv in commands.values():
+        run_once(measure_program, argv, folder)
+    times = {name: [] for name in commands}
+    memory = {name: 0 for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            elapsed, peak = run_once(measure_program, argv, folder)
+            times[name].append(elapsed)
+            memory[name] = max(memory[name], peak)
+    shutil.rmtree(folder)
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    return header_bytes, medians, memory
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="1,100,1000,10000",
+                        help="key counts, comma-separated (default: %(default)s)")
+    parser.add_argument("--runs", type=int, default=9,
+                        help="timed runs of each command per size, after one warm-up")
+    args = parser.parse_args()
+    sizes = [int(size) for size in args.sizes.split(",")]
+
+    print(f"{os.cpu_count()} cores; median of {args.runs} runs after a warm-up, "
+          "commands alternating")
+    print(f"{'keys':>6}  {'command':<13}{'median ms':>10}{'us/key':>10}{'x floor':>9}"
+          f"{'peak MiB':>10}{'header KiB':>12}")
+    with tempfile.TemporaryDirectory(prefix="pembake-bench-") as work:
+        pembake, floor, measure_program = build(work)
+        for size in sizes:
+            header_bytes, medians, memory = measure(size, pembake, floor, measure_program, work,
+                                                    args.runs)
+            for name, median in medians.items():
+                print(f"{size:>6}  {name:<13}{median * 1e3:>10.2f}{median * 1e6 / size:>10.1f}"
+                      f"{median / medians['floor']:>9.2f}{memory[name] / 1024:>10.1f}"
+                      f"{header_bytes / 1024:>12.1f}")
+
+
+if __name__ == "__main__":
+    main()
