@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <cstddef>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -31,10 +32,11 @@ bool WriteHeaderFile(const std::string& outputPath, const KeyList& keys) {
 }  // namespace
 
 std::string KeyNameFromPath(const std::string& path) {
-    const auto separator = path.find_last_of("/\\");
-    const std::string fileName = separator == std::string::npos ? path : path.substr(separator + 1);
-    const auto dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    std::size_t begin = path.size();
+    while (begin > 0 && path[begin - 1] != '/' && path[begin - 1] != '\\') --begin;
+    const std::size_t dot = path.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot >= begin ? dot : path.size();
+    return path.substr(begin, end - begin);
 }
 
 }  // namespace pembake
@@ -50,6 +52,7 @@ int main(int argc, char* argv[]) {
     // Every key is taken in before the output is opened, so a failing key
     // leaves an existing output as it was.
     KeyList keys;
+    keys.reserve(static_cast<std::size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
         try {
             AddKey(argv[i], keys);

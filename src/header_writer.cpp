@@ -1,5 +1,8 @@
 #include "header_writer.h"
 
+#include <cstddef>
+#include <string>
+
 namespace pembake {
 
 void WriteHeader(std::ostream& out, const KeyList& keys) {
@@ -21,16 +24,43 @@ void WriteHeader(std::ostream& out, const KeyList& keys) {
         "\n";
     const std::string count = std::to_string(keys.size());
 
-    out << kPreamble;
+    // The text goes out in large pieces: a stream insertion per fragment would
+    // cost more than all the rest of the work per key, and the whole header at
+    // once would double the memory that the key list already takes.
+    constexpr std::size_t kPieceSize = 64 * 1024;
+    std::string text;
+    text.reserve(kPieceSize + 512);
+    const auto writeIfFull = [&](std::size_t atLeast) {
+        if (text.size() < atLeast) return;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    };
+
+    text += kPreamble;
     for (const auto& [name, hex] : keys) {
-        out << "inline constexpr std::string_view " << name << "_data = \"" << hex << "\";\n";
+        text += "inline constexpr std::string_view ";
+        text += name;
+        text += "_data = \"";
+        text += hex;
+        text += "\";\n";
+        writeIfFull(kPieceSize);
     }
-    out << "\ninline constexpr std::array<DefaultKey, " << count << "> AllDefaultKeys = {{\n";
+    text += "\ninline constexpr std::array<DefaultKey, ";
+    text += count;
+    text += "> AllDefaultKeys = {{\n";
     for (const auto& [name, hex] : keys) {
-        out << "    DefaultKey{ \"" << name << "\", " << name << "_data },\n";
+        text += "    DefaultKey{ \"";
+        text += name;
+        text += "\", ";
+        text += name;
+        text += "_data },\n";
+        writeIfFull(kPieceSize);
     }
-    out << "}};\n\n";
-    out << "inline constexpr std::size_t AllDefaultKeysSize = " << count << ";\n";
+    text += "}};\n\n";
+    text += "inline constexpr std::size_t AllDefaultKeysSize = ";
+    text += count;
+    text += ";\n";
+    writeIfFull(0);
 }
 
 }  // namespace pembake

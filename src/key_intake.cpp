@@ -4,16 +4,24 @@
 #include <cstddef>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace pembake {
 namespace {
 
-constexpr int kBase64Skip = -1;
-constexpr int kBase64Stop = -2;
+constexpr signed char kBase64Skip = -1;
+constexpr signed char kBase64Stop = -2;
 
-bool StartsWith(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0;
-}
+// Base64 value of every byte, or kBase64Skip, or kBase64Stop for '='.
+constexpr std::array<signed char, 256> kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    for (auto& value : values) value = kBase64Skip;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    values['='] = kBase64Stop;
+    return values;
+}();
 
 std::string PrivateKeyMessage(const std::string& path) {
     return path +
@@ -23,61 +31,98 @@ std::string PrivateKeyMessage(const std::string& path) {
            path + " -pubout -out public.pem";
 }
 
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    if (c == '=') return kBase64Stop;
-    return kBase64Skip;
+bool StartsWith(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+// Applies the PEM scanning rules to one line, without its '\n'. Returns false
+// when reading stops at this line.
+bool ScanLine(std::string_view line, const std::string& path, std::string& body, bool& insideBody) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (StartsWith(line, "-----BEGIN ")) {
+        if (line.find("PRIVATE") != std::string_view::npos) {
+            throw std::runtime_error(PrivateKeyMessage(path));
+        }
+        insideBody = true;
+    } else if (StartsWith(line, "-----END ")) {
+        return false;
+    } else if (insideBody) {
+        body += line;
+    }
+    return true;
+}
+
+// Reads the file's lines in order and scans them until one stops the reading.
+// A plain file buffer, without an istream around it, keeps the cost per file
+// low; each refill of its buffer is one read, so nothing past what the system
+// has at hand is waited for.
+std::string ReadPemBody(std::filebuf& file, const std::string& path) {
+    using Traits = std::filebuf::traits_type;
+    std::string body;
+    bool insideBody = false;
+    std::string partialLine;  // the start of a line that goes on in the next chunk
+    char chunk[4096];
+    while (!Traits::eq_int_type(file.sgetc(), Traits::eof())) {
+        const auto available = std::min<std::streamsize>(file.in_avail(), sizeof chunk);
+        std::string_view rest(chunk, static_cast<std::size_t>(file.sgetn(chunk, available)));
+        for (auto newline = rest.find('\n'); newline != std::string_view::npos;
+             newline = rest.find('\n')) {
+            std::string_view line = rest.substr(0, newline);
+            if (!partialLine.empty()) {
+                partialLine += line;
+                line = partialLine;
+            }
+            if (!ScanLine(line, path, body, insideBody)) return body;
+            partialLine.clear();
+            rest.remove_prefix(newline + 1);
+        }
+        partialLine += rest;
+    }
+    // A last line without a '\n'.
+    if (!partialLine.empty()) ScanLine(partialLine, path, body, insideBody);
+    return body;
 }
 
 }  // namespace
 
 DerBytes ReadPemDer(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("Cannot open: " + path);
+    // The file's buffer lives on the stack, which spares an allocation per file.
+    char buffer[4096];
+    std::filebuf file;
+    file.pubsetbuf(buffer, sizeof buffer);
+    if (!file.open(path, std::ios::in)) throw std::runtime_error("Cannot open: " + path);
 
     std::string body;
-    bool insideBody = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (StartsWith(line, "-----BEGIN ")) {
-            if (line.find("PRIVATE") != std::string::npos) {
-                throw std::runtime_error(PrivateKeyMessage(path));
-            }
-            insideBody = true;
-        } else if (StartsWith(line, "-----END ")) {
-            break;
-        } else if (insideBody) {
-            body += line;
-        }
+    try {
+        body = ReadPemBody(file, path);
+    } catch (const std::ios_base::failure&) {
+        // A file that opened but cannot be read (a directory, an I/O error) is
+        // as unusable as one that did not open; it must not pass for a file
+        // without a body.
+        throw std::runtime_error("Cannot open: " + path);
     }
-    // A stream that opened but cannot be read (a directory, an I/O error) is as
-    // unusable as one that did not open; it must not pass for a file without a body.
-    if (in.bad()) throw std::runtime_error("Cannot open: " + path);
     if (body.empty()) throw std::runtime_error("No PEM body found in: " + path);
     return DecodeBase64(body);
 }
 
 DerBytes DecodeBase64(const std::string& body) {
-    DerBytes bytes;
-    bytes.reserve(body.size() / 4 * 3 + body.size() % 4 * 3 / 4);
+    // Room for the most the body can yield, so the bytes are allocated once.
+    DerBytes bytes(body.size() / 4 * 3 + body.size() % 4 * 3 / 4);
+    std::size_t count = 0;
     std::uint32_t accumulator = 0;
     int pendingBits = 0;
     for (const char c : body) {
-        const int value = Base64Value(c);
+        const int value = kBase64Values[static_cast<unsigned char>(c)];
         if (value == kBase64Stop) break;
         if (value == kBase64Skip) continue;
         accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
         pendingBits += 6;
         if (pendingBits >= 8) {
             pendingBits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(accumulator >> pendingBits));
+            bytes[count++] = static_cast<std::uint8_t>(accumulator >> pendingBits);
         }
     }
+    bytes.resize(count);
     return bytes;
 }
 
