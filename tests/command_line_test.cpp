@@ -1,7 +1,10 @@
 // Runs the built pembake as a real process.
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +183,27 @@ TEST_F(CommandLineTest, KeysAfterAFailedOneAreNeverOpened) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: No PEM body found in: second.pem\n");
     EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+#endif
+}
+
+TEST_F(CommandLineTest, ReadingStopsAtTheEndLineWithoutWaitingForMore) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a FIFO, which Windows does not have";
+#else
+    // The writer sends one PEM block, then holds the FIFO open without writing.
+    ASSERT_EQ(mkfifo(At("k.pem").c_str(), 0600), 0);
+    std::thread writer([this] {
+        std::ofstream out(At("k.pem"));
+        out << kCountingKeyPem << std::flush;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    writer.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    EXPECT_EQ(ReadFile(At("keys.h")).size(), 451u);
 #endif
 }
 
