@@ -43,14 +43,6 @@ std::string Base64Lines(std::size_t lineCount) {
     return text;
 }
 
-std::string PrivateKeyMessage(const std::string& path) {
-    return path +
-           ": private key PEM is not supported.\n"
-           "  Extract the public key first, e.g.:\n"
-           "  openssl pkey -in " +
-           path + " -pubout -out public.pem";
-}
-
 class BadInputTest : public TempDirTest {};
 
 TEST_F(BadInputTest, EachGetsItsMessageAndLeavesTheOutputAlone) {

@@ -161,11 +161,7 @@ TEST_F(ReadPemDerTest, RefusesEveryBeginLineThatSaysPrivate) {
         "-----BEGIN PUBLIC KEY-----\nMCowBQYD\n-----BEGIN PRIVATE KEY-----\n",
     };
     const std::string path = At("key.pem").string();
-    const std::string expected = path +
-                                 ": private key PEM is not supported.\n"
-                                 "  Extract the public key first, e.g.:\n"
-                                 "  openssl pkey -in " +
-                                 path + " -pubout -out public.pem";
+    const std::string expected = test::PrivateKeyMessage(path);
     for (const auto& contents : kCases) {
         EXPECT_EQ(FailureOf(PemFile(contents)), expected) << "file: " << contents;
     }

@@ -46,6 +46,14 @@ int ExitStatus(int systemResult) {
 
 }  // namespace
 
+std::string PrivateKeyMessage(const std::string& path) {
+    return path +
+           ": private key PEM is not supported.\n"
+           "  Extract the public key first, e.g.:\n"
+           "  openssl pkey -in " +
+           path + " -pubout -out public.pem";
+}
+
 std::string SourcePath(const std::string& relative) {
     return (std::filesystem::path(PEMBAKE_SOURCE_DIR) / relative).make_preferred().string();
 }

@@ -16,6 +16,9 @@ inline const std::string kCountingKeyPem =
 inline const std::string kCountingKeyHex =
     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
+// The intake's message for a private key file.
+std::string PrivateKeyMessage(const std::string& path);
+
 // Standard output and error come with "\n" line ends on every platform.
 struct RunResult {
     int status;
