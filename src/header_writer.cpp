@@ -30,8 +30,7 @@ void WriteHeader(std::ostream& out, const KeyList& keys) {
     constexpr std::size_t kPieceSize = 64 * 1024;
     std::string text;
     text.reserve(kPieceSize + 512);
-    const auto writeIfFull = [&](std::size_t atLeast) {
-        if (text.size() < atLeast) return;
+    const auto writeText = [&] {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         text.clear();
     };
@@ -43,7 +42,7 @@ void WriteHeader(std::ostream& out, const KeyList& keys) {
         text += "_data = \"";
         text += hex;
         text += "\";\n";
-        writeIfFull(kPieceSize);
+        if (text.size() >= kPieceSize) writeText();
     }
     text += "\ninline constexpr std::array<DefaultKey, ";
     text += count;
@@ -54,13 +53,13 @@ void WriteHeader(std::ostream& out, const KeyList& keys) {
         text += "\", ";
         text += name;
         text += "_data },\n";
-        writeIfFull(kPieceSize);
+        if (text.size() >= kPieceSize) writeText();
     }
     text += "}};\n\n";
     text += "inline constexpr std::size_t AllDefaultKeysSize = ";
     text += count;
     text += ";\n";
-    writeIfFull(0);
+    writeText();
 }
 
 }  // namespace pembake
