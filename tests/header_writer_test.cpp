@@ -86,7 +86,13 @@ TEST(WriteHeader, SizeAndLineCountFollowTheKeyCount) {
     const struct {
         std::size_t keyCount;
         std::string name;
-    } kCases[] = {{1, "k"}, {1, "release"}, {2, "ab"}, {9, "abc"}, {10, "x"}, {100, "key_7"}};
+    } kCases[] = {{1, "k"},
+                  {1, "release"},
+                  {2, "ab"},
+                  {9, "abc"},
+                  {10, "x"},
+                  {100, "key_7"},
+                  {1000, "keys_written_in_pieces"}};
     for (const auto& c : kCases) {
         const KeyList keys(c.keyCount, {c.name, kHexA});
         const std::string header = HeaderFor(keys);
