@@ -98,7 +98,9 @@ TEST(ToHex, SpellsLowercaseHighNibbleFirst) {
     key.fill(0xFF);
     EXPECT_EQ(ToHex(key), std::string(64, 'f'));
     key.fill(0xA5);
-    EXPECT_EQ(ToHex(key).substr(0, 4), "a5a5");
+    std::string a5;
+    for (std::size_t i = 0; i < key.size(); ++i) a5 += "a5";
+    EXPECT_EQ(ToHex(key), a5);
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(ToHex(key), kCountingKeyHex);
 }

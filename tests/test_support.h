@@ -33,17 +33,16 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 std::string HexOf(const std::string& bytes);
 
-// Each test gets a fresh folder of its own, removed afterwards; commands run in
-// work(), their standard output and error are caught outside it.
+// Each test gets a fresh work folder of its own, removed afterwards; commands
+// run in it, their standard output and error are caught outside it.
 class TempDirTest : public ::testing::Test {
 protected:
     TempDirTest();
     ~TempDirTest() override;
 
-    const std::filesystem::path& work() const { return work_; }
     std::filesystem::path At(const std::string& relative) const { return work_ / relative; }
 
-    // Runs argv[0] with the other arguments, unchanged, from work().
+    // Runs argv[0] with the other arguments, unchanged, from the work folder.
     RunResult Run(const std::vector<std::string>& argv) const;
     RunResult RunPembake(const std::vector<std::string>& args) const;
 
