@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,8 +12,8 @@ using KeyEntry = std::pair<std::string, std::string>;
 // Keys in command-line order.
 using KeyList = std::vector<KeyEntry>;
 
-// Writes the whole header for keys to out. Names are written verbatim, and
-// stream errors are left to the caller.
-void WriteHeader(std::ostream& out, const KeyList& keys);
+// Appends the whole header for keys to out. With a nameSpace, everything but
+// the includes is declared inside it. Names are written verbatim.
+void WriteHeader(std::string& out, const KeyList& keys, std::string_view nameSpace = {});
 
 }  // namespace pembake

@@ -1,7 +1,6 @@
 #include "header_writer.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,10 +26,10 @@ const std::string kPreamble =
 const std::string kHexA = std::string(62, '0') + "a5";
 const std::string kHexB = "ff" + std::string(62, '1');
 
-std::string HeaderFor(const KeyList& keys) {
-    std::ostringstream out;
-    WriteHeader(out, keys);
-    return out.str();
+std::string HeaderFor(const KeyList& keys, std::string_view nameSpace = {}) {
+    std::string out;
+    WriteHeader(out, keys, nameSpace);
+    return out;
 }
 
 TEST(WriteHeader, PreambleIsTheFixed187Bytes) {
@@ -48,6 +47,24 @@ TEST(WriteHeader, WritesOneKey) {
                   "}};\n"
                   "\n"
                   "inline constexpr std::size_t AllDefaultKeysSize = 1;\n");
+}
+
+TEST(WriteHeader, PutsAllButTheIncludesInTheNamespace) {
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}, "app::update_keys"),
+              kPreamble.substr(0, 109) +
+                  "namespace app::update_keys {\n"
+                  "\n" +
+                  kPreamble.substr(109) + "inline constexpr std::string_view release_data = \"" +
+                  kHexA +
+                  "\";\n"
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
+                  "    DefaultKey{ \"release\", release_data },\n"
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n"
+                  "\n"
+                  "}  // namespace app::update_keys\n");
 }
 
 TEST(WriteHeader, WritesTwoKeysInTheirOrder) {
