@@ -1,5 +1,6 @@
 // Runs the built pembake as a real process.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,32 @@ std::string ConstantLine(const std::string& name, const std::string& hex) {
 
 std::string EntryLine(const std::string& name) {
     return "    DefaultKey{ \"" + name + "\", " + name + "_data },\n";
+}
+
+// The name of the key that the last argument holds.
+std::string KeyNameFromArgs(const std::vector<std::string>& args) {
+    const std::string& path = args.back();
+    return path.substr(0, path.rfind('.'));
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file's identity: a replaced file is a new one.
+unsigned long long InodeOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return 0;
+#else
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_ino;
+#endif
 }
 
 class CommandLineTest : public TempDirTest {};
@@ -82,8 +109,12 @@ TEST_F(CommandLineTest, CrlfLineEndsGiveTheSameKey) {
 TEST_F(CommandLineTest, ReplacesAnExistingOutput) {
     WriteFile(At("keys.h"), std::string(5000, 'x'));
     WriteFile(At("release.pem"), kCountingKeyPem);
+    const auto inode = InodeOf(At("keys.h"));
     EXPECT_EQ(RunPembake({"keys.h", "release.pem"}).status, 0);
     EXPECT_EQ(ReadFile(At("keys.h")).size(), 469u);
+#ifndef _WIN32
+    EXPECT_NE(InodeOf(At("keys.h")), inode);
+#endif
 }
 
 TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
@@ -124,12 +155,26 @@ TEST_F(CommandLineTest, TheSameKeyTwiceGivesTwoEntries) {
     EXPECT_NE(header.find(EntryLine("k") + EntryLine("k")), std::string::npos);
 }
 
-TEST_F(CommandLineTest, AnOutputPathEqualToAKeyPathIsReadFirst) {
+TEST_F(CommandLineTest, RefusesToOverwriteAPemFile) {
     WriteFile(At("k.pem"), kCountingKeyPem);
-    ASSERT_EQ(RunPembake({"k.pem", "k.pem"}).status, 0);
-    const std::string header = ReadFile(At("k.pem"));
-    EXPECT_EQ(header.size(), 451u);
-    EXPECT_NE(header.find(ConstantLine("k", kCountingKeyHex)), std::string::npos);
+    const std::string kPrivate =
+        "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIE6x\n-----END PRIVATE KEY-----\n";
+    const struct {
+        std::string output;
+        std::string contents;
+    } kCases[] = {
+        {"k.pem", kCountingKeyPem},
+        {"signer.key", kPrivate},
+        {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem"))},
+    };
+    for (const auto& c : kCases) {
+        if (c.output != "k.pem") WriteFile(At(c.output), c.contents);
+        const RunResult result = RunPembake({c.output, "k.pem"});
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.err,
+                  "Error: " + c.output + ": refusing to overwrite a PEM file with a header\n");
+        EXPECT_EQ(ReadFile(At(c.output)), c.contents);
+    }
 }
 
 TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
@@ -215,14 +260,200 @@ TEST_F(CommandLineTest, AnOutputThatCannotBeOpenedIsAnError) {
     EXPECT_EQ(result.err, "Error: cannot write to no/such/dir/keys.h\n");
 }
 
-TEST_F(CommandLineTest, AFailedWriteIsAnError) {
+TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("--x.pem"), kCountingKeyPem);
+    const std::string kInvalid = "Error: invalid namespace: ";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string output;  // the header that must exist afterwards
+        std::string nameSpace;
+    } kCases[] = {
+        {{"--namespace", "keys", "a.h", "k.pem"}, 0, "", "a.h", "keys"},
+        {{"--namespace=app::update_keys", "b.h", "k.pem"}, 0, "", "b.h", "app::update_keys"},
+        {{"--namespace", "_k2::K_3", "--", "c.h", "k.pem"}, 0, "", "c.h", "_k2::K_3"},
+        {{"--", "--d.h", "k.pem"}, 0, "", "--d.h", ""},
+        {{"e.h", "--x.pem"}, 0, "", "e.h", ""},
+        {{"f.h", "--namespace", "x"}, 1, "Error: Cannot open: --namespace\n", "", ""},
+        {{"--bogus", "g.h", "k.pem"}, 1, "Error: unknown option: --bogus\n" + kUsage, "", ""},
+        {{"--namespacex=a", "g.h", "k.pem"},
+         1,
+         "Error: unknown option: --namespacex=a\n" + kUsage,
+         "",
+         ""},
+        {{"--help=1", "g.h", "k.pem"}, 1, "Error: unknown option: --help=1\n" + kUsage, "", ""},
+        {{"--namespace"}, 1, kInvalid + "\n", "", ""},
+        {{"--namespace=", "g.h", "k.pem"}, 1, kInvalid + "\n", "", ""},
+        {{"--namespace", "", "g.h", "k.pem"}, 1, kInvalid + "\n", "", ""},
+        {{"--namespace", "a", "--namespace", "a", "g.h", "k.pem"},
+         1,
+         "Error: --namespace given more than once\n",
+         "",
+         ""},
+        {{"--namespace", "keys", "g.h"}, 1, kUsage, "", ""},
+        {{"--namespace", "keys", "--"}, 1, kUsage, "", ""},
+    };
+    for (const auto& c : kCases) {
+        const RunResult result = RunPembake(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        if (c.output.empty()) continue;
+        const std::string header = ReadFile(At(c.output));
+        const std::string opening = "namespace " + c.nameSpace + " {\n";
+        EXPECT_EQ(header.find(opening) != std::string::npos, !c.nameSpace.empty()) << c.output;
+        EXPECT_NE(header.find(ConstantLine(KeyNameFromArgs(c.args), kCountingKeyHex)),
+                  std::string::npos);
+    }
+    // No error left a file behind.
+    EXPECT_FALSE(std::filesystem::exists(At("g.h")));
+}
+
+TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
+    const std::string kNames[] = {
+        "1keys", "a::",   "::a",    "a:::b", "a::::b", "a b",   "a-b",
+        "a.b",   "class", "a::new", "keys!", "ключ",   "a::1b", ":",
+    };
+    for (const auto& name : kNames) {
+        const RunResult result = RunPembake({"--namespace", name, "keys.h", "missing.pem"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
+        const RunResult joined = RunPembake({"--namespace=" + name, "keys.h", "missing.pem"});
+        EXPECT_EQ(joined.err, "Error: invalid namespace: " + name + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+}
+
+TEST_F(CommandLineTest, WritesTheNamespacedHeader) {
+    WriteFile(At("release.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"--namespace", "app::update_keys", "keys.h", "release.pem"}).status, 0);
+    EXPECT_EQ(ReadFile(At("keys.h")),
+              "#pragma once\n"
+              "\n"
+              "#include <string_view>\n"
+              "#include <array>\n"
+              "#include <cstddef>\n"
+              "\n"
+              "// Auto-generated \xE2\x80\x94 do not edit\n"
+              "\n"
+              "namespace app::update_keys {\n"
+              "\n"
+              "struct DefaultKey {\n"
+              "    std::string_view name;\n"
+              "    std::string_view data;\n"
+              "};\n"
+              "\n" +
+                  ConstantLine("release", kCountingKeyHex) +
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n" +
+                  EntryLine("release") +
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n"
+                  "\n"
+                  "}  // namespace app::update_keys\n");
+}
+
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
+    const RunResult help = RunPembake({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
+    for (const char* mention : {"--namespace NAME", "--help", "--version", "--  ", "Exit status"})
+        EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+
+    const RunResult version = RunPembake({"--version", "ignored.h", "ignored.pem"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "pembake " PEMBAKE_VERSION "\n");
+}
+
+TEST_F(CommandLineTest, AnUnchangedHeaderIsLeftAlone) {
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
+    const auto past = std::filesystem::last_write_time(At("keys.h")) - std::chrono::hours(1);
+    std::filesystem::last_write_time(At("keys.h"), past);
+    const auto inode = InodeOf(At("keys.h"));
+
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::filesystem::last_write_time(At("keys.h")), past);
+    EXPECT_EQ(InodeOf(At("keys.h")), inode);
+
+    // Another namespace is another header.
+    ASSERT_EQ(RunPembake({"--namespace", "k", "keys.h", "k.pem"}).status, 0);
+    EXPECT_NE(std::filesystem::last_write_time(At("keys.h")), past);
+}
+
+TEST_F(CommandLineTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "needs /dev/full, which Windows does not have";
+    GTEST_SKIP() << "needs RLIMIT_FSIZE, which Windows does not have";
+#else
+    // 2,000 entries make a header of about 280 KiB; the limit stops its write
+    // at 32 KiB (dash counts ulimit -f in 512-byte blocks, bash in 1024).
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("keys.h"), kOldOutput);
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"", PEMBAKE_EXE, "keys.h"};
+    argv.insert(argv.end(), 2000, "k.pem");
+    const RunResult result = Run(argv);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: cannot write to keys.h\n");
+    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+    EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"k.pem", "keys.h"}));
+#endif
+}
+
+TEST_F(CommandLineTest, ReplacingKeepsPermissionsAndSymlinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symlinks and permission bits, which Windows lacks";
+#else
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    fs::create_directories(At("real"));
+    WriteFile(At("real/old.h"), kOldOutput);
+    fs::permissions(At("real/old.h"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/old.h", At("old-link.h"));
+    fs::create_symlink("real/new.h", At("new-link.h"));
+
+    ASSERT_EQ(RunPembake({"old-link.h", "k.pem"}).status, 0);
+    ASSERT_EQ(RunPembake({"new-link.h", "k.pem"}).status, 0);
+    for (const char* link : {"old-link.h", "new-link.h"}) {
+        EXPECT_TRUE(fs::is_symlink(At(link))) << link;
+        EXPECT_EQ(ReadFile(At(link)).size(), 451u) << link;
+    }
+    EXPECT_EQ(fs::read_symlink(At("old-link.h")), "real/old.h");
+    EXPECT_EQ(fs::read_symlink(At("new-link.h")), "real/new.h");
+    EXPECT_EQ(fs::status(At("real/old.h")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesIn(At("real")), (std::vector<std::string>{"new.h", "old.h"}));
+
+    // A new file gets what the umask leaves, as any newly created file does.
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(RunPembake({"plain.h", "k.pem"}).status, 0);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(At("plain.h")).permissions()), 0666 & ~mask);
+#endif
+}
+
+TEST_F(CommandLineTest, DevicesAndPipesAreWrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /dev/stdout and /dev/full, which Windows does not have";
 #else
     WriteFile(At("k.pem"), kCountingKeyPem);
-    const RunResult result = RunPembake({"/dev/full", "k.pem"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: cannot write to /dev/full\n");
+    const RunResult piped = Run({"/bin/sh", "-c", "\"$0\" /dev/stdout k.pem | cat", PEMBAKE_EXE});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.size(), 451u);
+    EXPECT_NE(piped.out.find(ConstantLine("k", kCountingKeyHex)), std::string::npos);
+
+    const RunResult full = RunPembake({"/dev/full", "k.pem"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Error: cannot write to /dev/full\n");
+    EXPECT_EQ(FilesIn(At(".")), std::vector<std::string>{"k.pem"});
 #endif
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pembake {
+
+// Puts text at outputPath, whole or not at all. A regular file (or a symlink
+// to one) that holds a PEM block is refused, one that already holds text is
+// left alone, and any other is replaced through a temporary file in its
+// folder and a rename, so a failure leaves the old file as it was. A device
+// or FIFO is written in place. Throws std::runtime_error with the message.
+void WriteOutputFile(const std::string& outputPath, std::string_view text);
+
+}  // namespace pembake

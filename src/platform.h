@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The few file operations that the standard library cannot do the same way on
+// every platform: byte-exact reads that return what is at hand, exclusive
+// creation, permission bits and a rename that replaces its target. Paths are
+// UTF-8 everywhere; none of these functions throws.
+namespace pembake {
+
+// Owns an open file descriptor and closes it when it goes out of scope.
+struct FileDescriptor {
+    int fd = -1;
+
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    bool IsOpen() const { return fd >= 0; }
+    // Closes the file now; false when closing reported an error.
+    bool Close();
+};
+
+// A UTF-8 path as the platform's file API wants it, and back.
+std::filesystem::path NativePath(const std::string& path);
+std::string Utf8Path(const std::filesystem::path& path);
+
+// Opens an existing file for reading, as bytes.
+FileDescriptor OpenForReading(const std::filesystem::path& path);
+
+// One read call: the number of bytes read, 0 at the end of the file, or -1 on
+// an error. It returns what the file has at hand, without waiting for more.
+std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size);
+
+// Creates path as a new file for writing, with the permission bits that a new
+// file gets; fails when path exists.
+FileDescriptor CreateNewFile(const std::filesystem::path& path);
+
+// Opens an existing file that is not a regular file (a device, a FIFO) for
+// writing in place.
+FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path);
+
+// Writes every byte; false on the first failed write.
+bool WriteAll(const FileDescriptor& file, std::string_view bytes);
+
+// Gives the open file the permission bits of the file at source.
+bool CopyPermissions(const std::filesystem::path& source, const FileDescriptor& file);
+
+// Renames from to to, replacing to if it exists.
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+void RemoveFile(const std::filesystem::path& path);
+
+// A number that differs between processes running at the same time.
+unsigned long ProcessId();
+
+}  // namespace pembake
