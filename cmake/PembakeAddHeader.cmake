@@ -1,11 +1,14 @@
-# pembake_add_header(<target> OUTPUT <header> KEYS <key.pem>...)
+# pembake_add_header(<target> OUTPUT <header> [NAMESPACE <ns>] KEYS <key.pem>...)
 #
 # Generates <header> at build time from the PEM public keys with
 # pembake::pembake, and creates the INTERFACE library <target> that carries the
 # header's folder as an include directory and builds the header first.
 # OUTPUT is relative to CMAKE_CURRENT_BINARY_DIR, KEYS to CMAKE_CURRENT_SOURCE_DIR.
+# NAMESPACE puts the header's declarations in namespace <ns>. Without it they
+# are global, and two such headers in one program would silently share one
+# AllDefaultKeys, so only one header per build may leave NAMESPACE out.
 function(pembake_add_header target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT" "KEYS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT;NAMESPACE" "KEYS")
     set(where "pembake_add_header(${target})")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${where}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -35,12 +38,26 @@ function(pembake_add_header target)
     endforeach()
     list(LENGTH keys key_count)
 
+    set(namespace_option "")
+    if(DEFINED arg_NAMESPACE)
+        set(namespace_option "--namespace=${arg_NAMESPACE}")
+    else()
+        get_property(global_header GLOBAL PROPERTY PEMBAKE_GLOBAL_KEY_HEADER)
+        if(global_header)
+            message(FATAL_ERROR
+                "${where}: pembake_add_header(${global_header}) already declares its keys "
+                "in the global namespace, and two such headers in one program would share "
+                "one AllDefaultKeys; give each of ${global_header} and ${target} a NAMESPACE")
+        endif()
+        set_property(GLOBAL PROPERTY PEMBAKE_GLOBAL_KEY_HEADER "${target}")
+    endif()
+
     file(MAKE_DIRECTORY "${header_dir}")
     # The tool's file as well as its target, so that a new build of the tool, or
     # a newly installed one, regenerates the header.
     add_custom_command(
         OUTPUT "${header}"
-        COMMAND pembake::pembake "${header}" ${keys}
+        COMMAND pembake::pembake ${namespace_option} "${header}" ${keys}
         DEPENDS ${keys} pembake::pembake "$<TARGET_FILE:pembake::pembake>"
         COMMENT "Baking ${key_count} public key(s) into ${arg_OUTPUT}"
         VERBATIM)

@@ -27,5 +27,6 @@ expect_failure no_keys "pembake_add_header(keys): KEYS <key.pem>... is required"
 expect_failure missing_key "pembake_add_header(keys): key file not found: $source_dir/tests/misuse/missing.pem"
 expect_failure folder_as_key "pembake_add_header(keys): key file not found: $source_dir/examples/keys"
 expect_failure extra_argument "pembake_add_header(keys): unexpected arguments: stray"
+expect_failure second_global_header "pembake_add_header(plugin_keys): pembake_add_header(update_keys) already declares its keys in the global namespace, and two such headers in one program would share one AllDefaultKeys; give each of update_keys and plugin_keys a NAMESPACE"
 expect_failure no_tool "pembake_add_header(keys): the target pembake::pembake does not exist"
 exit $((failures > 0))

@@ -17,6 +17,7 @@ fail() {
 openssl genpkey -algorithm ed25519 -out fresh.key
 openssl pkey -in fresh.key -pubout -out fresh.pem
 openssl genpkey -algorithm ed25519 -out stranger.key
+openssl genpkey -algorithm ed25519 | openssl pkey -pubout -out plugin.pem
 keys="$source_dir/examples/keys/release.pem;$source_dir/examples/keys/staging.pem;$work/fresh.pem"
 configure=(-G Ninja -DVERIFY_SIGNATURE_KEYS="$keys"
     -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror")
@@ -35,7 +36,7 @@ installed)
     ;;
 subproject)
     cmake -S "$source_dir/tests/consumer" -B example "${configure[@]}" \
-        -DPEMBAKE_SOURCE_DIR="$source_dir" >configure.log
+        -DPEMBAKE_SOURCE_DIR="$source_dir" -DPLUGIN_KEY="$work/plugin.pem" >configure.log
     tool=example/_deps/pembake-build/pembake
     app=example/verify-signature/verify-signature
     ;;
@@ -63,22 +64,41 @@ if "$app" update.bin stranger.sig 2>err.txt; then fail "a key that is not built 
 [[ $(cat err.txt) == "verify-signature: no built-in key verifies stranger.sig for update.bin" ]] ||
     fail "stranger's signature: $(cat err.txt)"
 
+if [[ $mode == subproject ]]; then
+    expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin'
+    [[ $(example/key-sets) == "$expected" ]] || fail "two key sets: $(example/key-sets)"
+fi
+
 expect_no_work() {
     cmake --build example >rebuild.log
     [[ $(tail -n 1 rebuild.log) == "ninja: no work to do." ]] || fail "$1: $(cat rebuild.log)"
 }
 
-expect_regenerated() {
+# The header keeps its bytes, so nothing that includes it is rebuilt.
+expect_rebaked_only() {
     cmake --build example >rebuild.log
     grep -q "Baking 3 public key(s) into default_keys.h" rebuild.log || fail "$1: $(cat rebuild.log)"
-    grep -q "Linking CXX executable" rebuild.log || fail "$1, consumer not relinked: $(cat rebuild.log)"
+    if grep -qE "Building CXX|Linking CXX" rebuild.log; then
+        fail "$1, the consumer was rebuilt: $(cat rebuild.log)"
+    fi
 }
 
 expect_no_work "second build with nothing changed"
 touch fresh.pem
-expect_regenerated "after touching a key file"
-expect_no_work "build after the key's rebuild"
+expect_rebaked_only "after touching a key file"
+expect_no_work "build after the key's rebake"
 touch "$tool"
-expect_regenerated "after touching the tool"
-expect_no_work "build after the tool's rebuild"
+expect_rebaked_only "after touching the tool"
+expect_no_work "build after the tool's rebake"
+
+# A key with new content reaches the program.
+openssl genpkey -algorithm ed25519 -out renewed.key
+openssl pkey -in renewed.key -pubout -out fresh.pem
+cmake --build example >rebuild.log
+grep -q "Building CXX object .*main.cpp" rebuild.log ||
+    fail "a changed key did not recompile the consumer: $(cat rebuild.log)"
+openssl pkeyutl -sign -rawin -inkey renewed.key -in update.bin -out renewed.sig
+[[ $("$app" update.bin renewed.sig) == fresh ]] || fail "the renewed key's signature does not verify"
+if "$app" update.bin update.sig 2>/dev/null; then fail "the replaced key still verifies"; fi
+expect_no_work "build after the key's change"
 echo "ok: $mode"

@@ -1,6 +1,8 @@
 // Compiles and runs a program that includes a header pembake wrote.
 
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,57 @@ TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
     const RunResult ran = Run({At("keys-app").string()});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out, "release " + kCountingKeyHex + "\nstaging " + kOtherHex + "\n");
+}
+
+// Two key sets whose keys share a name, each baked into its own namespace: one
+// source file includes both headers, two others one each, and every file sees
+// each set's own key.
+TEST_F(GeneratedHeaderTest, TwoNamespacedKeySetsStayApart) {
+    if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
+
+    const std::string kOtherHex = std::string(62, 'f') + "a5";
+    std::filesystem::create_directory(At("plugin"));
+    WriteFile(At("release.pem"), kCountingKeyPem);
+    WriteFile(At("plugin/release.pem"),
+              "-----BEGIN PUBLIC KEY-----\n"
+              "MCowBQYDK2VwAyEA/////////////////////////////////////////6U=\n"
+              "-----END PUBLIC KEY-----\n");
+    for (const auto& [header, nameSpace, key] :
+         {std::tuple{"update_keys.h", "app::update_keys", "release.pem"},
+          std::tuple{"plugin_keys.h", "plugin_keys", "plugin/release.pem"}}) {
+        const RunResult baked = RunPembake({"--namespace", nameSpace, header, key});
+        ASSERT_EQ(baked.status, 0) << baked.err;
+    }
+
+    WriteFile(At("update.cpp"),
+              "#include \"update_keys.h\"\n"
+              "std::string_view UpdateKey() { return app::update_keys::release_data; }\n");
+    WriteFile(At("plugin.cpp"),
+              "#include \"plugin_keys.h\"\n"
+              "std::string_view PluginKey() { return plugin_keys::AllDefaultKeys[0].data; }\n");
+    WriteFile(At("main.cpp"),
+              "#include \"update_keys.h\"\n"
+              "#include \"plugin_keys.h\"\n"
+              "#include <iostream>\n"
+              "std::string_view UpdateKey();\n"
+              "std::string_view PluginKey();\n"
+              "static_assert(app::update_keys::AllDefaultKeysSize == 1);\n"
+              "static_assert(plugin_keys::AllDefaultKeysSize == 1);\n"
+              "static_assert(plugin_keys::release_data != app::update_keys::release_data);\n"
+              "int main() {\n"
+              "    std::cout << UpdateKey() << ' ' << PluginKey() << '\\n'\n"
+              "              << app::update_keys::AllDefaultKeys[0].data << ' '\n"
+              "              << plugin_keys::AllDefaultKeys[0].data << '\\n';\n"
+              "}\n");
+    const RunResult compiled =
+        Run({HOST_CXX, "-std=c++17", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "main.cpp",
+             "update.cpp", "plugin.cpp", "-o", "key-sets"});
+    ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+
+    const RunResult ran = Run({At("key-sets").string()});
+    EXPECT_EQ(ran.status, 0);
+    const std::string bothKeys = kCountingKeyHex + " " + kOtherHex + "\n";
+    EXPECT_EQ(ran.out, bothKeys + bothKeys);
 }
 
 }  // namespace

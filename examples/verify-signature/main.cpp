@@ -21,7 +21,7 @@ bool ReadFile(const char* path, std::vector<unsigned char>& bytes) {
     return true;
 }
 
-bool Verifies(const DefaultKey& key, const std::vector<unsigned char>& message,
+bool Verifies(const update_keys::DefaultKey& key, const std::vector<unsigned char>& message,
               const std::vector<unsigned char>& signature) {
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey{};
     std::size_t length = 0;
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
                   << "-byte Ed25519 signature\n";
         return 2;
     }
-    for (const DefaultKey& key : AllDefaultKeys) {
+    for (const update_keys::DefaultKey& key : update_keys::AllDefaultKeys) {
         if (Verifies(key, message, signature)) {
             std::cout << key.name << "\n";
             return 0;
