@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Measures pembake's wall time against the floor (a program that only reads the
 key files and writes as many bytes as the header has), the same job in Python
-with the cryptography package, and a shell loop over openssl.
+with the cryptography package, and a shell loop over openssl. Each command's
+output is removed before each run, so every run writes it anew; the row
+"pembake rerun" is pembake run again on unchanged keys, over the header it
+wrote, which it then leaves alone.
 
 usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--runs 9]"""
 import argparse
@@ -47,9 +50,12 @@ def make_keys(folder, count):
     return names
 
 
-def run_once(measure, argv, cwd):
+def run_once(measure, argv, cwd, output=None):
     """Wall time in seconds and peak resident memory in KiB of one run, taken by
-    a small C program so that neither includes this interpreter's own."""
+    a small C program so that neither includes this interpreter's own. The
+    output, when given, is removed first, outside the timing."""
+    if output is not None and os.path.exists(os.path.join(cwd, output)):
+        os.remove(os.path.join(cwd, output))
     result = subprocess.run([measure, *argv], cwd=cwd, stderr=subprocess.PIPE, text=True)
     if result.returncode != 0:
         sys.exit(f"failed: {argv[0]} with {len(argv)} arguments: {result.stderr}")
@@ -63,22 +69,26 @@ def measure(size, pembake, floor, measure_program, work, runs):
     run_once(measure_program, [pembake, "header.h", *names], folder)
     header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
 
+    # name: (argv, output removed before each run); the rerun follows the run
+    # that wrote header.h, so it finds the same header there.
     commands = {
-        "floor": [floor, "floor.h", str(header_bytes), *names],
-        "pembake": [pembake, "header.h", *names],
-        "python": [sys.executable, os.path.join(BENCH, "python_job.py"), "python.h", *names],
+        "floor": ([floor, "floor.h", str(header_bytes), *names], "floor.h"),
+        "pembake": ([pembake, "header.h", *names], "header.h"),
+        "pembake rerun": ([pembake, "header.h", *names], None),
+        "python": ([sys.executable, os.path.join(BENCH, "python_job.py"), "python.h", *names],
+                   "python.h"),
     }
     if size <= OPENSSL_LOOP_MAX_KEYS:
-        commands["openssl loop"] = ["bash", os.path.join(BENCH, "openssl_loop.sh"), "openssl.h",
-                                    *names]
+        commands["openssl loop"] = (["bash", os.path.join(BENCH, "openssl_loop.sh"),
+                                     "openssl.h", *names], "openssl.h")
 
-    for argv in commands.values():
-        run_once(measure_program, argv, folder)
+    for argv, output in commands.values():
+        run_once(measure_program, argv, folder, output)
     times = {name: [] for name in commands}
     memory = {name: 0 for name in commands}
     for _ in range(runs):
-        for name, argv in commands.items():
-            elapsed, peak = run_once(measure_program, argv, folder)
+        for name, (argv, output) in commands.items():
+            elapsed, peak = run_once(measure_program, argv, folder, output)
             times[name].append(elapsed)
             memory[name] = max(memory[name], peak)
     shutil.rmtree(folder)

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "platform.h"
 
 namespace pembake {
 namespace {
@@ -53,18 +54,21 @@ bool ScanLine(std::string_view line, const std::string& path, std::string& body,
 }
 
 // Reads the file's lines in order and scans them until one stops the reading.
-// A plain file buffer, without an istream around it, keeps the cost per file
-// low; each refill of its buffer is one read, so nothing past what the system
-// has at hand is waited for.
-std::string ReadPemBody(std::filebuf& file, const std::string& path) {
-    using Traits = std::filebuf::traits_type;
+// Each read is one call that returns what the system has at hand, so nothing
+// past the END line is waited for.
+std::string ReadPemBody(const FileDescriptor& file, const std::string& path) {
     std::string body;
     bool insideBody = false;
     std::string partialLine;  // the start of a line that goes on in the next chunk
     char chunk[4096];
-    while (!Traits::eq_int_type(file.sgetc(), Traits::eof())) {
-        const auto available = std::min<std::streamsize>(file.in_avail(), sizeof chunk);
-        std::string_view rest(chunk, static_cast<std::size_t>(file.sgetn(chunk, available)));
+    for (;;) {
+        const std::ptrdiff_t count = ReadSome(file, chunk, sizeof chunk);
+        // A file that opened but cannot be read (a directory, an I/O error) is
+        // as unusable as one that did not open; it must not pass for a file
+        // without a body.
+        if (count < 0) throw std::runtime_error("Cannot open: " + path);
+        if (count == 0) break;
+        std::string_view rest(chunk, static_cast<std::size_t>(count));
         for (auto newline = rest.find('\n'); newline != std::string_view::npos;
              newline = rest.find('\n')) {
             std::string_view line = rest.substr(0, newline);
@@ -86,21 +90,9 @@ std::string ReadPemBody(std::filebuf& file, const std::string& path) {
 }  // namespace
 
 DerBytes ReadPemDer(const std::string& path) {
-    // The file's buffer lives on the stack, which spares an allocation per file.
-    char buffer[4096];
-    std::filebuf file;
-    file.pubsetbuf(buffer, sizeof buffer);
-    if (!file.open(path, std::ios::in)) throw std::runtime_error("Cannot open: " + path);
-
-    std::string body;
-    try {
-        body = ReadPemBody(file, path);
-    } catch (const std::ios_base::failure&) {
-        // A file that opened but cannot be read (a directory, an I/O error) is
-        // as unusable as one that did not open; it must not pass for a file
-        // without a body.
-        throw std::runtime_error("Cannot open: " + path);
-    }
+    const FileDescriptor file = OpenForReading(path);
+    if (!file.IsOpen()) throw std::runtime_error("Cannot open: " + path);
+    const std::string body = ReadPemBody(file, path);
     if (body.empty()) throw std::runtime_error("No PEM body found in: " + path);
     return DecodeBase64(body);
 }

@@ -60,7 +60,7 @@ bool FindBeginLine(std::string_view piece, std::size_t& matched) {
 // neither.
 OldContents ReadOldContents(const fs::path& path, std::string_view text) {
     OldContents old;
-    const FileDescriptor file = OpenForReading(path);
+    const FileDescriptor file = OpenForReading(Utf8Path(path));
     if (!file.IsOpen()) return old;
 
     bool same = true;

@@ -30,8 +30,8 @@ std::filesystem::path NativePath(const std::string& path) { return std::filesyst
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.u8string(); }
 
-FileDescriptor OpenForReading(const std::filesystem::path& path) {
-    return FileDescriptor(_wopen(path.c_str(), _O_RDONLY | _O_BINARY));
+FileDescriptor OpenForReading(const std::string& path) {
+    return FileDescriptor(_wopen(NativePath(path).c_str(), _O_RDONLY | _O_BINARY));
 }
 
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size) {
@@ -87,7 +87,7 @@ std::filesystem::path NativePath(const std::string& path) { return path; }
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
 
-FileDescriptor OpenForReading(const std::filesystem::path& path) {
+FileDescriptor OpenForReading(const std::string& path) {
     return FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 

@@ -30,8 +30,10 @@ struct FileDescriptor {
 std::filesystem::path NativePath(const std::string& path);
 std::string Utf8Path(const std::filesystem::path& path);
 
-// Opens an existing file for reading, as bytes.
-FileDescriptor OpenForReading(const std::filesystem::path& path);
+// Opens an existing file, named by its UTF-8 path, for reading as bytes. The
+// path is taken as a string, since building a path object for each of many
+// key files costs more than the open.
+FileDescriptor OpenForReading(const std::string& path);
 
 // One read call: the number of bytes read, 0 at the end of the file, or -1 on
 // an error. It returns what the file has at hand, without waiting for more.
