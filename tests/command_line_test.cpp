@@ -36,7 +36,8 @@ std::string KeyNameFromArgs(const std::vector<std::string>& args) {
     return path.substr(0, path.rfind('.'));
 }
 
-std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+// Used only by tests that Windows skips.
+[[maybe_unused]] std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -109,7 +110,7 @@ TEST_F(CommandLineTest, CrlfLineEndsGiveTheSameKey) {
 TEST_F(CommandLineTest, ReplacesAnExistingOutput) {
     WriteFile(At("keys.h"), std::string(5000, 'x'));
     WriteFile(At("release.pem"), kCountingKeyPem);
-    const auto inode = InodeOf(At("keys.h"));
+    [[maybe_unused]] const auto inode = InodeOf(At("keys.h"));
     EXPECT_EQ(RunPembake({"keys.h", "release.pem"}).status, 0);
     EXPECT_EQ(ReadFile(At("keys.h")).size(), 469u);
 #ifndef _WIN32
