@@ -125,8 +125,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 // Takes in one key file and appends its entry to keys.
 void AddKey(const std::string& keyPath, KeyList& keys) {
-    const DerBytes der = ReadPemDer(keyPath);
-    const Ed25519PublicKey key = ExtractEd25519PublicKey(der, keyPath);
+    const Ed25519PublicKey key = ReadPublicKey(keyPath);
     keys.emplace_back(KeyNameFromPath(keyPath), ToHex(key));
 }
 

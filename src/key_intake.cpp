@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "text_key_formats.h"
 
 namespace pembake {
 namespace {
@@ -24,6 +25,17 @@ constexpr std::array<signed char, 256> kBase64Values = [] {
     return values;
 }();
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxKeyFileSize = 64 * 1024 * 1024;
+
+// A DER SubjectPublicKeyInfo for Ed25519 is these 12 bytes and the key; a DER
+// PKCS#8 private key is the other 16 bytes and the 32-byte seed.
+constexpr std::string_view kDerPublicKeyPrefix = "\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00";
+constexpr std::string_view kDerPrivateKeyPrefix =
+    "\x30\x2E\x02\x01\x00\x30\x05\x06\x03\x2B\x65\x70\x04\x22\x04\x20";
+constexpr std::size_t kDerPublicKeySize = kDerPublicKeyPrefix.size() + 32;
+constexpr std::size_t kDerPrivateKeySize = kDerPrivateKeyPrefix.size() + 32;
+
 std::string PrivateKeyMessage(const std::string& path) {
     return path +
            ": private key PEM is not supported.\n"
@@ -36,30 +48,54 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.substr(0, prefix.size()) == prefix;
 }
 
-// Applies the PEM scanning rules to one line, without its '\n'. Returns false
-// when reading stops at this line.
-bool ScanLine(std::string_view line, const std::string& path, std::string& body, bool& insideBody) {
+// What the PEM rules found in the lines read so far.
+struct PemScan {
+    bool isPem = false;        // a line begins with "-----"
+    bool insideBody = false;   // a BEGIN line has been seen
+    bool stopped = false;      // an END line, or a private key's BEGIN line, ends the reading
+    std::string privateLabel;  // the BEGIN line of a private key
+    std::string body;
+};
+
+// Applies the PEM rules to one line, without its '\n'.
+void ScanLine(std::string_view line, PemScan& scan) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (StartsWith(line, "-----")) scan.isPem = true;
     if (StartsWith(line, "-----BEGIN ")) {
         if (line.find("PRIVATE") != std::string_view::npos) {
-            throw std::runtime_error(PrivateKeyMessage(path));
+            scan.privateLabel = line;
+            scan.stopped = true;
         }
-        insideBody = true;
+        scan.insideBody = true;
     } else if (StartsWith(line, "-----END ")) {
-        return false;
-    } else if (insideBody) {
-        body += line;
+        scan.stopped = true;
+    } else if (scan.insideBody) {
+        scan.body += line;
     }
-    return true;
 }
 
-// Reads the file's lines in order and scans them until one stops the reading.
-// Each read is one call that returns what the system has at hand, so nothing
-// past the END line is waited for.
-std::string ReadPemBody(const FileDescriptor& file, const std::string& path) {
-    std::string body;
-    bool insideBody = false;
-    std::string partialLine;  // the start of a line that goes on in the next chunk
+// A file this small that begins like DER is read to its end, since only its
+// whole size tells whether it is DER, even when a PEM rule would stop early.
+bool MayBeDer(std::string_view bytes) {
+    return bytes.size() <= kDerPrivateKeySize && !bytes.empty() && bytes.front() == '\x30';
+}
+
+// What one read of a key file found: its bytes, and the PEM rules applied to
+// its lines as they came in.
+struct KeyFile {
+    std::string bytes;
+    PemScan pem;
+};
+
+// Reads the file in one pass. Each read is one call that returns what the
+// system has at hand, and reading stops where the PEM rules stop it, so
+// nothing past a PEM END line is waited for.
+KeyFile ReadKeyFile(const std::string& path) {
+    const FileDescriptor file = OpenForReading(path);
+    if (!file.IsOpen()) throw std::runtime_error("Cannot open: " + path);
+
+    KeyFile key;
+    std::size_t lineStart = 0;  // where the first line not yet scanned begins
     char chunk[4096];
     for (;;) {
         const std::ptrdiff_t count = ReadSome(file, chunk, sizeof chunk);
@@ -68,33 +104,61 @@ std::string ReadPemBody(const FileDescriptor& file, const std::string& path) {
         // without a body.
         if (count < 0) throw std::runtime_error("Cannot open: " + path);
         if (count == 0) break;
-        std::string_view rest(chunk, static_cast<std::size_t>(count));
-        for (auto newline = rest.find('\n'); newline != std::string_view::npos;
-             newline = rest.find('\n')) {
-            std::string_view line = rest.substr(0, newline);
-            if (!partialLine.empty()) {
-                partialLine += line;
-                line = partialLine;
-            }
-            if (!ScanLine(line, path, body, insideBody)) return body;
-            partialLine.clear();
-            rest.remove_prefix(newline + 1);
+        if (key.bytes.size() + static_cast<std::size_t>(count) > kMaxKeyFileSize)
+            throw std::runtime_error(path + ": key file larger than 64 MiB");
+        key.bytes.append(chunk, static_cast<std::size_t>(count));
+        if (lineStart == 0 && StartsWith(key.bytes, kByteOrderMark))
+            lineStart = kByteOrderMark.size();
+
+        for (std::size_t newline = key.bytes.find('\n', lineStart);
+             newline != std::string::npos && !key.pem.stopped;
+             newline = key.bytes.find('\n', lineStart)) {
+            ScanLine(std::string_view(key.bytes).substr(lineStart, newline - lineStart), key.pem);
+            lineStart = newline + 1;
         }
-        partialLine += rest;
+        if (key.pem.stopped && !MayBeDer(key.bytes)) return key;
     }
     // A last line without a '\n'.
-    if (!partialLine.empty()) ScanLine(partialLine, path, body, insideBody);
-    return body;
+    if (!key.pem.stopped && lineStart < key.bytes.size())
+        ScanLine(std::string_view(key.bytes).substr(lineStart), key.pem);
+    return key;
+}
+
+// The DER of the file's first PEM block, under the PEM rules.
+DerBytes PemDer(const KeyFile& key, const std::string& path) {
+    if (!key.pem.privateLabel.empty()) {
+        if (key.pem.privateLabel.find("OPENSSH PRIVATE KEY") != std::string::npos) {
+            throw std::runtime_error(path +
+                                     ": OpenSSH private key, not a public key; get the public "
+                                     "key with: ssh-keygen -y -f " +
+                                     path);
+        }
+        throw std::runtime_error(PrivateKeyMessage(path));
+    }
+    if (key.pem.body.empty()) throw std::runtime_error("No PEM body found in: " + path);
+    return DecodeBase64(key.pem.body);
 }
 
 }  // namespace
 
-DerBytes ReadPemDer(const std::string& path) {
-    const FileDescriptor file = OpenForReading(path);
-    if (!file.IsOpen()) throw std::runtime_error("Cannot open: " + path);
-    const std::string body = ReadPemBody(file, path);
-    if (body.empty()) throw std::runtime_error("No PEM body found in: " + path);
-    return DecodeBase64(body);
+DerBytes ReadPemDer(const std::string& path) { return PemDer(ReadKeyFile(path), path); }
+
+Ed25519PublicKey ReadPublicKey(const std::string& path) {
+    const KeyFile key = ReadKeyFile(path);
+    const std::string_view bytes = key.bytes;
+    if (bytes.size() == kDerPublicKeySize && StartsWith(bytes, kDerPublicKeyPrefix)) {
+        Ed25519PublicKey publicKey{};
+        std::copy(bytes.end() - publicKey.size(), bytes.end(), publicKey.begin());
+        return publicKey;
+    }
+    if (bytes.size() == kDerPrivateKeySize && StartsWith(bytes, kDerPrivateKeyPrefix)) {
+        throw std::runtime_error(path +
+                                 ": DER private key, not a public key; get the public key with: "
+                                 "openssl pkey -inform DER -in " +
+                                 path + " -pubout -out public.pem");
+    }
+    if (key.pem.isPem) return ExtractEd25519PublicKey(PemDer(key, path), path);
+    return ReadTextKey(bytes, path);
 }
 
 DerBytes DecodeBase64(const std::string& body) {

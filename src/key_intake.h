@@ -11,6 +11,12 @@ namespace pembake {
 using DerBytes = std::vector<std::uint8_t>;
 using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 
+// Reads the Ed25519 public key in the file at path, in whichever format the
+// file's content shows: DER, PEM, OpenSSH, minisign or signify, or raw hex or
+// Base64. Refuses secret keys; throws std::runtime_error with the complete
+// message.
+Ed25519PublicKey ReadPublicKey(const std::string& path);
+
 // Reads the first PEM block of the file at path and decodes its body.
 // Refuses private keys; throws std::runtime_error with the complete message.
 DerBytes ReadPemDer(const std::string& path);

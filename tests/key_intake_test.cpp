@@ -157,7 +157,6 @@ TEST_F(ReadPemDerTest, RefusesEveryBeginLineThatSaysPrivate) {
         "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n",
         "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMC4CAQAw\n",
         "-----BEGIN RSA PRIVATE KEY-----\nMC4CAQAw\n",
-        "-----BEGIN OPENSSH PRIVATE KEY-----\n",
         "-----BEGIN XPRIVATEX\n",
         "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n" + kCountingKeyPem,
         "-----BEGIN PUBLIC KEY-----\nMCowBQYD\n-----BEGIN PRIVATE KEY-----\n",
