@@ -6,7 +6,9 @@ output is removed before each run, so every run writes it anew; the row
 "pembake rerun" is pembake run again on unchanged keys, over the header it
 wrote, which it then leaves alone.
 
-usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--runs 9]"""
+Keys are PEM files; --openssh-sizes also times OpenSSH public key files.
+
+usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--openssh-sizes 10000] [--runs 9]"""
 import argparse
 import base64
 import os
@@ -19,6 +21,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
 SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
+SSH_BLOB_PREFIX = b"\0\0\0\x0bssh-ed25519\0\0\0\x20"
 OPENSSL_LOOP_MAX_KEYS = 100
 
 
@@ -36,16 +39,21 @@ def build(work):
     return (os.path.join(ROOT, "build", "default", "pembake"), *programs)
 
 
-def make_keys(folder, count):
+def make_keys(folder, count, key_format):
     """Any 32 bytes make a valid input: pembake does no curve arithmetic."""
     os.makedirs(folder)
     names = []
     for i in range(count):
-        der = SPKI_PREFIX + os.urandom(32)
-        body = base64.b64encode(der).decode()
-        name = f"key{i:05d}.pem"
-        with open(os.path.join(folder, name), "w") as pem:
-            pem.write(f"-----BEGIN PUBLIC KEY-----\n{body}\n-----END PUBLIC KEY-----\n")
+        key = os.urandom(32)
+        if key_format == "pem":
+            body = base64.b64encode(SPKI_PREFIX + key).decode()
+            name, text = f"key{i:05d}.pem", (f"-----BEGIN PUBLIC KEY-----\n{body}\n"
+                                            "-----END PUBLIC KEY-----\n")
+        else:
+            blob = base64.b64encode(SSH_BLOB_PREFIX + key).decode()
+            name, text = f"key{i:05d}.pub", f"ssh-ed25519 {blob} key{i:05d}@bench\n"
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(text)
         names.append(name)
     return names
 
@@ -63,9 +71,9 @@ def run_once(measure, argv, cwd, output=None):
     return float(seconds), int(kib)
 
 
-def measure(size, pembake, floor, measure_program, work, runs):
-    folder = os.path.join(work, f"keys-{size}")
-    names = make_keys(folder, size)
+def measure(size, key_format, pembake, floor, measure_program, work, runs):
+    folder = os.path.join(work, f"keys-{key_format}-{size}")
+    names = make_keys(folder, size, key_format)
     run_once(measure_program, [pembake, "header.h", *names], folder)
     header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
 
@@ -78,7 +86,9 @@ def measure(size, pembake, floor, measure_program, work, runs):
         "python": ([sys.executable, os.path.join(BENCH, "python_job.py"), "python.h", *names],
                    "python.h"),
     }
-    if size <= OPENSSL_LOOP_MAX_KEYS:
+    if key_format != "pem":
+        del commands["python"]
+    if key_format == "pem" and size <= OPENSSL_LOOP_MAX_KEYS:
         commands["openssl loop"] = (["bash", os.path.join(BENCH, "openssl_loop.sh"),
                                      "openssl.h", *names], "openssl.h")
 
@@ -102,20 +112,24 @@ def main():
                         help="key counts, comma-separated (default: %(default)s)")
     parser.add_argument("--runs", type=int, default=9,
                         help="timed runs of each command per size, after one warm-up")
+    parser.add_argument("--openssh-sizes", default="10000",
+                        help="key counts for OpenSSH key files, comma-separated, or empty "
+                             "(default: %(default)s)")
     args = parser.parse_args()
-    sizes = [int(size) for size in args.sizes.split(",")]
+    runs = [(int(size), "pem") for size in args.sizes.split(",")]
+    runs += [(int(size), "openssh") for size in args.openssh_sizes.split(",") if size]
 
     print(f"{os.cpu_count()} cores; median of {args.runs} runs after a warm-up, "
           "commands alternating")
-    print(f"{'keys':>6}  {'command':<13}{'median ms':>10}{'us/key':>10}{'x floor':>9}"
+    print(f"{'keys':>6}  {'format':<8}{'command':<14}{'median ms':>10}{'us/key':>10}{'x floor':>9}"
           f"{'peak MiB':>10}{'header KiB':>12}")
     with tempfile.TemporaryDirectory(prefix="pembake-bench-") as work:
         pembake, floor, measure_program = build(work)
-        for size in sizes:
-            header_bytes, medians, memory = measure(size, pembake, floor, measure_program, work,
-                                                    args.runs)
+        for size, key_format in runs:
+            header_bytes, medians, memory = measure(size, key_format, pembake, floor,
+                                                    measure_program, work, args.runs)
             for name, median in medians.items():
-                print(f"{size:>6}  {name:<13}{median * 1e3:>10.2f}{median * 1e6 / size:>10.1f}"
+                print(f"{size:>6}  {key_format:<8}{name:<14}{median * 1e3:>10.2f}{median * 1e6 / size:>10.1f}"
                       f"{median / medians['floor']:>9.2f}{memory[name] / 1024:>10.1f}"
                       f"{header_bytes / 1024:>12.1f}")
 

@@ -11,6 +11,8 @@
 namespace pembake {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr signed char kBase64Skip = -1;
 constexpr signed char kBase64Stop = -2;
 
@@ -30,9 +32,10 @@ constexpr std::size_t kMaxKeyFileSize = 64 * 1024 * 1024;
 
 // A DER SubjectPublicKeyInfo for Ed25519 is these 12 bytes and the key; a DER
 // PKCS#8 private key is the other 16 bytes and the 32-byte seed.
-constexpr std::string_view kDerPublicKeyPrefix = "\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00";
+constexpr std::string_view kDerPublicKeyPrefix =
+    "\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00"sv;
 constexpr std::string_view kDerPrivateKeyPrefix =
-    "\x30\x2E\x02\x01\x00\x30\x05\x06\x03\x2B\x65\x70\x04\x22\x04\x20";
+    "\x30\x2E\x02\x01\x00\x30\x05\x06\x03\x2B\x65\x70\x04\x22\x04\x20"sv;
 constexpr std::size_t kDerPublicKeySize = kDerPublicKeyPrefix.size() + 32;
 constexpr std::size_t kDerPrivateKeySize = kDerPrivateKeyPrefix.size() + 32;
 
@@ -106,11 +109,13 @@ KeyFile ReadKeyFile(const std::string& path) {
         if (count == 0) break;
         if (key.bytes.size() + static_cast<std::size_t>(count) > kMaxKeyFileSize)
             throw std::runtime_error(path + ": key file larger than 64 MiB");
+        // Only the new bytes can hold the end of the line that began before them.
+        std::size_t searchFrom = key.bytes.size();
         key.bytes.append(chunk, static_cast<std::size_t>(count));
         if (lineStart == 0 && StartsWith(key.bytes, kByteOrderMark))
             lineStart = kByteOrderMark.size();
 
-        for (std::size_t newline = key.bytes.find('\n', lineStart);
+        for (std::size_t newline = key.bytes.find('\n', searchFrom);
              newline != std::string::npos && !key.pem.stopped;
              newline = key.bytes.find('\n', lineStart)) {
             ScanLine(std::string_view(key.bytes).substr(lineStart, newline - lineStart), key.pem);

@@ -10,13 +10,15 @@
 namespace pembake {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kWhitespace = " \t\r\v\f";
+constexpr std::string_view kWhitespace = " \t\n\r\v\f";
 constexpr std::size_t kKeySize = 32;
 
 // OpenSSH's public key blob: the length-prefixed name, then the length-prefixed key.
 constexpr std::string_view kOpenSshType = "ssh-ed25519";
-constexpr std::string_view kOpenSshBlobPrefix = "\x00\x00\x00\x0bssh-ed25519\x00\x00\x00\x20";
+constexpr std::string_view kOpenSshBlobPrefix = "\x00\x00\x00\x0bssh-ed25519\x00\x00\x00\x20"sv;
 
 // minisign and signify: "Ed", an 8-byte key number, then the key.
 constexpr std::string_view kSignatureToolAlgorithm = "Ed";

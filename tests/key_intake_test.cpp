@@ -193,5 +193,103 @@ TEST_F(ReadPemDerTest, FailsWhenTheFileCannotBeRead) {
     EXPECT_EQ(FailureOf(folder), "Cannot open: " + folder);
 }
 
+std::string CountingKeyBytes() {
+    std::string bytes;
+    for (char c = 0; c < 32; ++c) bytes += c;
+    return bytes;
+}
+
+class ReadPublicKeyTest : public test::TempDirTest {
+protected:
+    // The key's hex, or the failure's message.
+    std::string Read(const std::string& contents) const {
+        const auto path = At("key").string();
+        test::WriteFile(path, contents);
+        return ReadFrom(path);
+    }
+
+    std::string ReadFrom(const std::string& path) const {
+        try {
+            return ToHex(ReadPublicKey(path));
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    }
+};
+
+// The counting key (bytes 0x00 to 0x1f) in every format, strictly parsed
+// where the format is strict.
+TEST_F(ReadPublicKeyTest, ReadsEachFormat) {
+    const std::string kSshBlob =
+        "AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+    const std::string kSignifyBlob = "RWQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+    const std::string kBase64 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+    const std::string kCases[] = {
+        std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) + CountingKeyBytes(),
+        kCountingKeyPem,
+        "\xEF\xBB\xBF" + kCountingKeyPem,
+        "ssh-ed25519 " + kSshBlob + "\n",
+        "ssh-ed25519\t" + kSshBlob + "  me@host \r\n",
+        "\xEF\xBB\xBF# keys\n\n  # more\nssh-ed25519 " + kSshBlob,
+        "untrusted comment: signify public key\n" + kSignifyBlob + "\n",
+        "untrusted comment: minisign public key 0807060504030201\r\n" + kSignifyBlob + "\r\n",
+        kSignifyBlob,
+        kCountingKeyHex,
+        "\n  000102030405060708090A0B0C0D0E0F101112131415161718191a1b1c1d1e1f \t\n\n",
+        kBase64,
+        kBase64.substr(0, 43) + "\r\n",
+    };
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
+    const std::string kHighKey = "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
+    EXPECT_EQ(Read("4OHi4-Tl5ufo6err7O3u7_Dx8vP09fb3-Pn6-_z9_v8="), kHighKey);
+    EXPECT_EQ(Read("4OHi4-Tl5ufo6err7O3u7_Dx8vP09fb3-Pn6-_z9_v8"), kHighKey);
+}
+
+TEST_F(ReadPublicKeyTest, ParsesTheNewFormatsStrictly) {
+    const std::string kSshBlob =
+        "AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+    const std::string path = At("key").string();
+    const std::string kNoKey = "No PEM body found in: " + path;
+    const std::string kBadSsh = path + ": malformed ssh-ed25519 key";
+    const std::string kBadSignify = path + ": malformed minisign or signify public key";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        // Padding missing, misplaced or superfluous, a stray character, or
+        // bits left over in the last character.
+        {"ssh-ed25519 " + kSshBlob.substr(0, kSshBlob.size() - 1), kBadSsh},
+        {"ssh-ed25519 " + kSshBlob + "=", kBadSsh},
+        {"ssh-ed25519 AAAA=" + kSshBlob.substr(4), kBadSsh},
+        {"ssh-ed25519 " + kSshBlob.substr(0, 20) + "!" + kSshBlob.substr(21), kBadSsh},
+        {"ssh-dss AAAAB3NzaC1kc3M=", path + ": OpenSSH key of type ssh-dss, not ssh-ed25519"},
+        {"untrusted comment: signify public key\n", kBadSignify},
+        {"untrusted comment: signify public "
+         "key\nRWQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f\nmore\n",
+         kBadSignify},
+        {"untrusted comment: signify public "
+         "key\nRXQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f\n",
+         kBadSignify},
+        {"", kNoKey},
+        {"\xEF\xBB\xBF \n\n", kNoKey},
+        {std::string(63, 'a'), kNoKey},
+        {std::string(65, 'a'), kNoKey},
+        {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8==", kNoKey},
+        {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh9=", kNoKey},
+        {"AAEC AwQF", kNoKey},
+        {"# only a comment\n", kNoKey},
+        {std::string(128, '0'),
+         path + ": raw key of 64 bytes: a libsodium secret key (seed and public key) or a "
+                "signature, not a public key"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
+#ifndef _WIN32
+TEST_F(ReadPublicKeyTest, AnEndlessFileIsRefusedAt64MiB) {
+    EXPECT_EQ(ReadFrom("/dev/zero"), "/dev/zero: key file larger than 64 MiB");
+}
+#endif
+
 }  // namespace
 }  // namespace pembake

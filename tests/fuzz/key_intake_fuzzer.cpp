@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes, as a key file, through the key intake.
+// Feeds arbitrary bytes, as a key file, through the key intake and every
+// reader behind it.
 
 #include <unistd.h>
 
@@ -22,14 +23,19 @@ std::string KeyFilePath() {
         .string();
 }
 
+// Every failure of the intake names the file: the two messages that begin with
+// their own words, or the path and ": " before the rest, on one line except
+// for the PEM private key's hint.
 bool IsIntakeMessage(const std::string& message, const std::string& path) {
+    const std::string named = path + ": ";
+    const bool oneLine = message.find('\n') == std::string::npos;
     return message == "Cannot open: " + path || message == "No PEM body found in: " + path ||
-           message == path + ": Ed25519 public key pattern not found in DER" ||
-           message == path +
-                          ": private key PEM is not supported.\n"
-                          "  Extract the public key first, e.g.:\n"
-                          "  openssl pkey -in " +
-                          path + " -pubout -out public.pem";
+           (message.compare(0, named.size(), named) == 0 &&
+            (oneLine || message == named +
+                                       "private key PEM is not supported.\n"
+                                       "  Extract the public key first, e.g.:\n"
+                                       "  openssl pkey -in " +
+                                       path + " -pubout -out public.pem"));
 }
 
 void Fail(const char* what, const std::string& detail) {
@@ -57,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!out.flush()) Fail("cannot write", path);
     }
     try {
-        const DerBytes der = ReadPemDer(path);
-        const Ed25519PublicKey key = ExtractEd25519PublicKey(der, path);
+        const Ed25519PublicKey key = ReadPublicKey(path);
         CheckHex(ToHex(key), key);
     } catch (const std::runtime_error& e) {
         if (!IsIntakeMessage(e.what(), path)) Fail("unexpected failure", e.what());

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Runs pembake on keys in every format it takes, made at test time by
+Python's cryptography, ssh-keygen, minisign and signify, and on the secret
+keys and malformed files it must refuse.
+
+usage: key_formats_test.py <pembake> <work dir> <C++ compiler>"""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.asymmetric import ed25519
+
+PEMBAKE, WORK, CXX = sys.argv[1:4]
+OLD_OUTPUT = "// an older header\n"
+Encoding = serialization.Encoding
+PublicFormat = serialization.PublicFormat
+
+
+def run(*argv, cwd=None, stdin=None):
+    return subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True)
+
+
+def baked_hex(header, name):
+    """The hex digits of key name in header, checked to be the header's only key."""
+    text = header.decode()
+    constant = f'inline constexpr std::string_view {name}_data = "'
+    start = text.index(constant) + len(constant)
+    assert "AllDefaultKeysSize = 1;" in text, text
+    return text[start:start + 64]
+
+
+class KeyFormatsTest(unittest.TestCase):
+    def setUp(self):
+        self.work = os.path.join(WORK, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data if isinstance(data, bytes) else data.encode())
+
+    def bake(self, key_file):
+        """The hex that pembake bakes from key_file."""
+        result = run(PEMBAKE, "keys.h", key_file, cwd=self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        with open(self.path("keys.h"), "rb") as header:
+            return baked_hex(header.read(), os.path.basename(key_file).split(".")[0])
+
+    def test_one_key_in_every_format(self):
+        key = ed25519.Ed25519PrivateKey.generate().public_key()
+        raw = key.public_bytes(Encoding.Raw, PublicFormat.Raw)
+        files = {
+            "pem.pem": key.public_bytes(Encoding.PEM, PublicFormat.SubjectPublicKeyInfo),
+            "der.der": key.public_bytes(Encoding.DER, PublicFormat.SubjectPublicKeyInfo),
+            "openssh.pub": key.public_bytes(Encoding.OpenSSH, PublicFormat.OpenSSH) + b" me@host\n",
+            "hex_lower.txt": raw.hex().encode() + b"\n",
+            "hex_upper.txt": raw.hex().upper().encode(),
+            "base64.txt": base64.b64encode(raw) + b"\n",
+            "base64_unpadded.txt": base64.b64encode(raw).rstrip(b"="),
+            "base64_url.txt": base64.urlsafe_b64encode(raw) + b"\r\n",
+            "base64_url_unpadded.txt": base64.urlsafe_b64encode(raw).rstrip(b"="),
+            # A byte order mark, blank lines, comments, trailing blanks and CRLF.
+            "openssh_dressed.pub": b"\xef\xbb\xbf\r\n# a comment\r\n"
+            + key.public_bytes(Encoding.OpenSSH, PublicFormat.OpenSSH) + b" \t\r\n\r\n",
+            "hex_dressed.txt": b"\xef\xbb\xbf\n\n  " + raw.hex().encode() + b"  \r\n\n",
+        }
+        for name, data in files.items():
+            with self.subTest(name):
+                self.write(name, data)
+                self.assertEqual(self.bake(name), raw.hex())
+
+    def test_keys_made_by_minisign_and_signify(self):
+        tools = {
+            "minisign": ["minisign", "-G", "-W", "-p", "minisign.pub", "-s", "minisign.key"],
+            "signify": ["signify-openbsd", "-G", "-n", "-p", "signify.pub", "-s", "signify.sec"],
+        }
+        for tool, argv in tools.items():
+            with self.subTest(tool):
+                made = run(*argv, cwd=self.work)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                with open(self.path(tool + ".pub")) as pub:
+                    blob = base64.b64decode(pub.read().splitlines()[1])
+                self.assertEqual(self.bake(tool + ".pub"), blob[10:].hex())
+
+    def test_a_signify_signature_verifies_with_libsodium_against_the_baked_key(self):
+        made = run("signify-openbsd", "-G", "-n", "-p", "release.pub", "-s", "release.sec",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.write("update.bin", "release 1.2.3\n")
+        signed = run("signify-openbsd", "-S", "-s", "release.sec", "-m", "update.bin",
+                     cwd=self.work)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+        with open(self.path("update.bin.sig")) as sig:
+            self.write("update.sig", base64.b64decode(sig.read().splitlines()[1])[10:])
+        self.bake("release.pub")
+        self.write("verify.cpp", VERIFIER)
+        compiled = run(CXX, "-std=c++17", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                       "verify.cpp", "-o", "verify", "-lsodium", cwd=self.work)
+        self.assertEqual(compiled.returncode, 0, compiled.stderr)
+        verified = run(self.path("verify"), "update.bin", "update.sig", cwd=self.work)
+        self.assertEqual((verified.returncode, verified.stdout), (0, b"verified\n"))
+        self.write("update.bin", "release 1.2.4\n")
+        tampered = run(self.path("verify"), "update.bin", "update.sig", cwd=self.work)
+        self.assertEqual((tampered.returncode, tampered.stdout), (1, b"not verified\n"))
+
+    def test_an_ssh_keygen_key_is_the_one_cryptography_reads(self):
+        made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "me@host", "-f",
+                   "id_ed25519", cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("id_ed25519.pub"), "rb") as pub:
+            key = serialization.load_ssh_public_key(pub.read())
+        self.assertEqual(self.bake("id_ed25519.pub"),
+                         key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex())
+
+    def test_secret_keys_and_malformed_files_are_refused(self):
+        for argv in (
+                ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id_ed25519"],
+                ["ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-N", "", "-f", "id_rsa"],
+                ["ssh-keygen", "-q", "-t", "ecdsa", "-N", "", "-f", "id_ecdsa"],
+                ["minisign", "-G", "-W", "-p", "minisign.pub", "-s", "minisign.key"],
+                ["signify-openbsd", "-G", "-n", "-p", "signify.pub", "-s", "signify.sec"]):
+            made = run(*argv, cwd=self.work)
+            self.assertEqual(made.returncode, 0, made.stderr)
+        made = run("minisign", "-G", "-p", "encrypted.pub", "-s", "encrypted.key",
+                   cwd=self.work, stdin=b"a passphrase\na passphrase\n")
+        self.assertEqual(made.returncode, 0, made.stderr)
+
+        secret = ed25519.Ed25519PrivateKey.generate()
+        seed = secret.private_bytes(Encoding.Raw, serialization.PrivateFormat.Raw,
+                                    serialization.NoEncryption())
+        public = secret.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+        blob = base64.b64encode(b"\0\0\0\x0bssh-ed25519\0\0\0\x20" + public).decode()
+        self.write("sodium_secret.txt", (seed + public).hex() + "\n")
+        self.write("sodium_secret.b64", base64.b64encode(seed + public) + b"\n")
+        self.write("pkcs8.der", secret.private_bytes(Encoding.DER,
+                                                     serialization.PrivateFormat.PKCS8,
+                                                     serialization.NoEncryption()))
+        self.write("short_blob.pub", "ssh-ed25519 " + base64.b64encode(
+            b"\0\0\0\x0bssh-ed25519\0\0\0\x1f" + public[:31]).decode() + "\n")
+        self.write("wrong_name.pub", "ssh-ed25519 " + base64.b64encode(
+            b"\0\0\0\x0bssh-ed25518\0\0\0\x20" + public).decode() + "\n")
+        self.write("bad_base64.pub", "ssh-ed25519 " + blob[:-2] + "*=\n")
+        self.write("sk.pub", "sk-ssh-ed25519@openssh.com " + blob + "\n")
+        self.write("cert.pub", "ssh-ed25519-cert-v01@openssh.com " + blob + "\n")
+        self.write("bad_signify.pub", "untrusted comment: signify public key\nRWQ*\n")
+        self.write("short_signify.pub", "untrusted comment: signify public key\n"
+                   + base64.b64encode(b"Ed" + bytes(8) + public[:31]).decode() + "\n")
+        self.write("hex_63.txt", public.hex()[:63] + "\n")
+        self.write("two_tokens.txt", public.hex() + " " + public.hex() + "\n")
+
+        pubkey_hint = "get the public key with: "
+        cases = {
+            "id_ed25519": "id_ed25519: OpenSSH private key, not a public key; "
+                          + pubkey_hint + "ssh-keygen -y -f id_ed25519",
+            "id_rsa.pub": "id_rsa.pub: OpenSSH key of type ssh-rsa, not ssh-ed25519",
+            "id_ecdsa.pub": "id_ecdsa.pub: OpenSSH key of type ecdsa-sha2-nistp256, not ssh-ed25519",
+            "sk.pub": "sk.pub: OpenSSH key of type sk-ssh-ed25519@openssh.com, not ssh-ed25519",
+            "cert.pub": "cert.pub: OpenSSH key of type ssh-ed25519-cert-v01@openssh.com, "
+                        "not ssh-ed25519",
+            "short_blob.pub": "short_blob.pub: malformed ssh-ed25519 key",
+            "wrong_name.pub": "wrong_name.pub: malformed ssh-ed25519 key",
+            "bad_base64.pub": "bad_base64.pub: malformed ssh-ed25519 key",
+            "minisign.key": "minisign.key: minisign secret key, not a public key; "
+                            + pubkey_hint + "minisign -R -s minisign.key -p public.pub",
+            "encrypted.key": "encrypted.key: minisign secret key, not a public key; "
+                             + pubkey_hint + "minisign -R -s encrypted.key -p public.pub",
+            "signify.sec": "signify.sec: signify secret key, not a public key; "
+                           "use the .pub file that signify -G wrote with it",
+            "bad_signify.pub": "bad_signify.pub: malformed minisign or signify public key",
+            "short_signify.pub": "short_signify.pub: malformed minisign or signify public key",
+            "sodium_secret.txt": "sodium_secret.txt: raw key of 64 bytes: a libsodium secret key "
+                                 "(seed and public key) or a signature, not a public key",
+            "sodium_secret.b64": "sodium_secret.b64: raw key of 64 bytes: a libsodium secret key "
+                                 "(seed and public key) or a signature, not a public key",
+            "pkcs8.der": "pkcs8.der: DER private key, not a public key; " + pubkey_hint
+                         + "openssl pkey -inform DER -in pkcs8.der -pubout -out public.pem",
+            "hex_63.txt": "No PEM body found in: hex_63.txt",
+            "two_tokens.txt": "No PEM body found in: two_tokens.txt",
+        }
+        for name, message in cases.items():
+            with self.subTest(name):
+                self.write("keys.h", OLD_OUTPUT)
+                result = run(PEMBAKE, "keys.h", name, cwd=self.work)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
+                with open(self.path("keys.h")) as header:
+                    self.assertEqual(header.read(), OLD_OUTPUT)
+
+
+VERIFIER = r"""
+#include <sodium.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "keys.h"
+
+static std::string Slurp(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int main(int, char* argv[]) {
+    unsigned char key[crypto_sign_PUBLICKEYBYTES];
+    if (sodium_init() < 0 ||
+        sodium_hex2bin(key, sizeof key, release_data.data(), release_data.size(), nullptr,
+                       nullptr, nullptr) != 0)
+        return 2;
+    const std::string message = Slurp(argv[1]), signature = Slurp(argv[2]);
+    if (signature.size() != crypto_sign_BYTES) return 2;
+    const bool ok = crypto_sign_verify_detached(
+        reinterpret_cast<const unsigned char*>(signature.data()),
+        reinterpret_cast<const unsigned char*>(message.data()), message.size(), key) == 0;
+    std::cout << (ok ? "verified" : "not verified") << "\n";
+    return ok ? 0 : 1;
+}
+"""
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
