@@ -13,7 +13,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kWhitespace = " \t\n\r\v\f";
 constexpr std::size_t kKeySize = 32;
 
 // OpenSSH's public key blob: the length-prefixed name, then the length-prefixed key.
@@ -56,8 +55,8 @@ std::optional<std::string> DecodeStrictBase64(std::string_view text,
     if (digits.size() % 4 == 1) return std::nullopt;
     if (padded > 0 && (digits.size() + padded) % 4 != 0) return std::nullopt;
 
-    std::string bytes;
-    bytes.reserve(digits.size() * 3 / 4);
+    std::string bytes(digits.size() * 3 / 4, '\0');
+    std::size_t count = 0;
     std::uint32_t accumulator = 0;
     int pendingBits = 0;
     for (const char c : digits) {
@@ -67,7 +66,7 @@ std::optional<std::string> DecodeStrictBase64(std::string_view text,
         pendingBits += 6;
         if (pendingBits >= 8) {
             pendingBits -= 8;
-            bytes += static_cast<char>((accumulator >> pendingBits) & 0xFF);
+            bytes[count++] = static_cast<char>((accumulator >> pendingBits) & 0xFF);
         }
     }
     if ((accumulator & ((1u << pendingBits) - 1)) != 0) return std::nullopt;
@@ -85,14 +84,18 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+bool IsWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view TrimRight(std::string_view text) {
-    const std::size_t end = text.find_last_not_of(kWhitespace);
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+    while (!text.empty() && IsWhitespace(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::string_view TrimLeft(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(kWhitespace);
-    return begin == std::string_view::npos ? std::string_view() : text.substr(begin);
+    while (!text.empty() && IsWhitespace(text.front())) text.remove_prefix(1);
+    return text;
 }
 
 // The file's lines that are not blank, without their trailing whitespace.
@@ -110,7 +113,8 @@ std::vector<std::string_view> NonBlankLines(std::string_view text) {
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     for (line = TrimLeft(line); !line.empty(); line = TrimLeft(line)) {
-        const std::size_t end = std::min(line.find_first_of(kWhitespace), line.size());
+        const std::size_t end = static_cast<std::size_t>(
+            std::find_if(line.begin(), line.end(), IsWhitespace) - line.begin());
         words.push_back(line.substr(0, end));
         line.remove_prefix(end);
     }
