@@ -55,6 +55,7 @@ TEST_F(BadInputTest, EachGetsItsMessageAndLeavesTheOutputAlone) {
     } kCases[] = {
         {"garbage.bin", PseudoRandomBytes(64 * 1024), kNoBody + "garbage.bin"},
         {"nul-bytes.pem", kBegin + std::string(3, '\0') + "\n" + kEnd, "nul-bytes.pem" + kNoKey},
+        {"bare-cr.pem", kBegin + "\r\r\n" + kEnd, "bare-cr.pem" + kNoKey},
         {"nul-begin.pem", "-----BEGIN PRIVATE\0 KEY-----\n"s + kEnd,
          PrivateKeyMessage("nul-begin.pem")},
         {"long-line.pem", kBegin + std::string(4 << 20, 'A') + "\n" + kEnd,

@@ -80,6 +80,7 @@ TEST(ExtractEd25519PublicKey, FailsWithoutMarkerAndThirtyTwoBytes) {
         kSpkiPrefixHex + std::string(62, '1'),
         "302a300506032b6571032100" + kCountingKeyHex,
         "302a300506032b6570032000" + kCountingKeyHex,
+        "302a300506032b6570032101" + kCountingKeyHex,
         std::string(200, '0'),
     };
     for (const auto& derHex : kCases) {
@@ -145,6 +146,15 @@ TEST_F(ReadPemDerTest, JoinsTheBodyOfTheFirstBlock) {
         {"-----BEGIN X-----\n  TW Fu\t\n\nTWFu\r\r\n-----END X-----\n", "  TW Fu\tTWFu\r"},
         {"-----BEGIN private key-----\nTWFu\n-----END private key-----\n", "TWFu"},
         {"-----BEGIN \n: -\n", ": -"},
+        // A line longer than two reads, a byte order mark, and a Ctrl-Z, which
+        // only a text-mode read would take for the end of the file.
+        {"-----BEGIN X-----\n" + std::string(10000, 'A') + "TWFu\n-----END X-----\n",
+         std::string(10000, 'A') + "TWFu"},
+        {"\xEF\xBB\xBF" + kCountingKeyPem, kBody},
+        {"-----BEGIN X-----\nTW\x1a"
+         "Fu\n-----END X-----\n",
+         "TW\x1a"
+         "Fu"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(ReadPemDer(PemFile(c.contents)), DecodeBase64(c.expectedBody))
