@@ -62,8 +62,16 @@ function(pembake_add_header target)
         COMMENT "Baking ${key_count} public key(s) into ${arg_OUTPUT}"
         VERBATIM)
     add_custom_target(${target}_generate DEPENDS "${header}")
+    # A tool that another target builds (a host tool in a cross build).
+    get_target_property(tool_builder pembake::pembake PEMBAKE_BUILT_BY)
+    if(tool_builder)
+        add_dependencies(${target}_generate ${tool_builder})
+    endif()
 
+    # The header needs C++17 (std::string_view); its folder is in the build
+    # tree only, so that a library linking this target can still be exported.
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${header_dir}")
+    target_compile_features(${target} INTERFACE cxx_std_17)
+    target_include_directories(${target} INTERFACE "$<BUILD_INTERFACE:${header_dir}>")
     add_dependencies(${target} ${target}_generate)
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds examples/verify-signature against pembake, either installed into a
-# fresh prefix or as a subproject, then checks signatures and rebuilds.
-# usage: consumer_test.sh installed|subproject <source dir> <pembake build dir> <work dir>
+# Builds examples/verify-signature against pembake: installed into a fresh
+# prefix, as a subproject, or as a subproject told to use a pembake that is
+# already built (PEMBAKE_EXECUTABLE); then checks signatures and rebuilds.
+# usage: consumer_test.sh installed|subproject|given-tool <source dir> <pembake build dir> <work dir>
 set -euo pipefail
 mode=$1
 source_dir=$2
@@ -35,9 +36,19 @@ installed)
     app=example/verify-signature
     ;;
 subproject)
+    # The tool builds whatever the consumer's flags turn off.
     cmake -S "$source_dir/tests/consumer" -B example "${configure[@]}" \
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror -fno-exceptions -fno-rtti" \
         -DPEMBAKE_SOURCE_DIR="$source_dir" -DPLUGIN_KEY="$work/plugin.pem" >configure.log
     tool=example/_deps/pembake-build/pembake
+    app=example/verify-signature/verify-signature
+    ;;
+given-tool)
+    mkdir bin && cp "$pembake_build/pembake" bin/pembake
+    cmake -S "$source_dir/tests/consumer" -B example "${configure[@]}" \
+        -DPEMBAKE_SOURCE_DIR="$source_dir" -DPLUGIN_KEY="$work/plugin.pem" \
+        -DPEMBAKE_EXECUTABLE="$work/bin/pembake" >configure.log
+    tool=bin/pembake
     app=example/verify-signature/verify-signature
     ;;
 *)
@@ -49,6 +60,9 @@ grep -q "Baking" configure.log && fail "pembake ran at configure time"
 cmake --build example >build.log || fail "first build: $(cat build.log)"
 grep -q "Baking 3 public key(s) into default_keys.h" build.log || fail "no header baked: $(cat build.log)"
 [[ -x $tool ]] || fail "no tool at $tool"
+if [[ $mode == given-tool ]]; then
+    grep -q "pembake_core" build.log && fail "pembake was built although one was given: $(cat build.log)"
+fi
 
 printf 'release 1.2.3\n' >update.bin
 openssl pkeyutl -sign -rawin -inkey fresh.key -in update.bin -out update.sig
@@ -64,7 +78,7 @@ if "$app" update.bin stranger.sig 2>err.txt; then fail "a key that is not built 
 [[ $(cat err.txt) == "verify-signature: no built-in key verifies stranger.sig for update.bin" ]] ||
     fail "stranger's signature: $(cat err.txt)"
 
-if [[ $mode == subproject ]]; then
+if [[ $mode != installed ]]; then
     expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin'
     [[ $(example/key-sets) == "$expected" ]] || fail "two key sets: $(example/key-sets)"
 fi
