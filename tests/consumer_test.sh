@@ -34,6 +34,22 @@ installed)
         -DCMAKE_PREFIX_PATH="$work/prefix" >configure.log
     tool=prefix/bin/pembake
     app=example/verify-signature
+
+    # A static library that links its key target privately installs and
+    # exports with it; clang++ defaults to C++14, so the key target's C++17
+    # must come along.
+    clang=(-G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_PREFIX_PATH="$work/prefix")
+    cmake -S "$source_dir/tests/export" -B verifier "${clang[@]}" \
+        -DPEMBAKE_SOURCE_DIR="$source_dir" >verifier.log 2>&1 &&
+        cmake --build verifier >>verifier.log 2>&1 &&
+        cmake --install verifier --prefix "$work/verifier-prefix" >>verifier.log 2>&1 ||
+        fail "the verifier library: $(cat verifier.log)"
+    grep -q "$work/verifier" verifier-prefix/lib/cmake/verifier/*.cmake &&
+        fail "the export names the build tree: $(cat verifier-prefix/lib/cmake/verifier/*.cmake)"
+    cmake -S "$source_dir/tests/export/downstream" -B downstream -G Ninja \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_PREFIX_PATH="$work/verifier-prefix" >downstream.log 2>&1 &&
+        cmake --build downstream >>downstream.log 2>&1 || fail "downstream: $(cat downstream.log)"
+    [[ $(downstream/downstream) == "2 trusted keys" ]] || fail "downstream: $(downstream/downstream)"
     ;;
 subproject)
     # The tool builds whatever the consumer's flags turn off.

@@ -75,12 +75,15 @@ expect_keys sub/build sub/keys/release.pem "after the key's change"
 
 # Cross-built for Windows: pembake is built for this machine, the consumer for
 # Windows, and the header is the same bytes.
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "no mingw-w64 (g++-mingw-w64-x86-64)"
-meson setup --cross-file "$source_dir/tests/meson/mingw-w64-x86_64.ini" sub/cross sub \
-    >setup.log 2>&1 || fail "meson setup --cross-file: $(cat setup.log)"
-build sub/cross
-[[ -f sub/cross/print-keys.exe ]] || fail "no Windows program: $(ls sub/cross)"
-cmp sub/build/default_keys.h sub/cross/default_keys.h || fail "the cross-built header differs"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    meson setup --cross-file "$source_dir/tests/meson/mingw-w64-x86_64.ini" sub/cross sub \
+        >setup.log 2>&1 || fail "meson setup --cross-file: $(cat setup.log)"
+    build sub/cross
+    [[ -f sub/cross/print-keys.exe ]] || fail "no Windows program: $(ls sub/cross)"
+    cmp sub/build/default_keys.h sub/cross/default_keys.h || fail "the cross-built header differs"
+else
+    echo "skipped the Windows cross build: no mingw-w64 (g++-mingw-w64-x86-64)"
+fi
 
 # Installed into a prefix and found on PATH.
 meson setup -Dwerror=true --prefix "$work/prefix" installed/build "$source_dir" >setup.log 2>&1 ||

@@ -1,0 +1,5 @@
+#include "verifier.h"
+
+#include "verifier_keys.h"
+
+std::size_t TrustedKeyCount() { return verifier_keys::AllDefaultKeysSize; }

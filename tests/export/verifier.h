@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstddef>
+
+// How many keys the library trusts.
+std::size_t TrustedKeyCount();
