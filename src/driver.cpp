@@ -11,6 +11,7 @@
 #include "header_writer.h"
 #include "key_intake.h"
 #include "output_file.h"
+#include "platform.h"
 
 namespace pembake {
 namespace {
@@ -171,7 +172,7 @@ std::string KeyNameFromPath(const std::string& path) {
 
 int main(int argc, char* argv[]) {
     try {
-        return pembake::Run(std::vector<std::string>(argv + 1, argv + argc));
+        return pembake::Run(pembake::CommandLineArguments(argc, argv));
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return 1;

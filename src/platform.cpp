@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -16,6 +19,28 @@
 namespace pembake {
 
 #ifdef _WIN32
+
+namespace {
+
+std::string Utf8FromWide(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    utf8.pop_back();  // the terminating NUL
+    return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int, char*[]) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return args;
+}
 
 FileDescriptor::~FileDescriptor() { Close(); }
 
@@ -73,6 +98,10 @@ void RemoveFile(const std::filesystem::path& path) { _wunlink(path.c_str()); }
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 #else
+
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 FileDescriptor::~FileDescriptor() { Close(); }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The few file operations that the standard library cannot do the same way on
 // every platform: byte-exact reads that return what is at hand, exclusive
@@ -25,6 +26,10 @@ struct FileDescriptor {
     // Closes the file now; false when closing reported an error.
     bool Close();
 };
+
+// The arguments after the program's name, as UTF-8. On Windows they come from
+// the wide command line, so that any path Windows can open comes through.
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 
 // A UTF-8 path as the platform's file API wants it, and back.
 std::filesystem::path NativePath(const std::string& path);

@@ -118,6 +118,27 @@ TEST_F(CommandLineTest, ReplacesAnExistingOutput) {
 #endif
 }
 
+// Folders and files named in Cyrillic, CJK and accented Latin: every path
+// opens, and the names reach the header and the messages as UTF-8, the same
+// bytes on every platform.
+TEST_F(CommandLineTest, TakesUnicodePathsAndWritesTheirNamesAsUtf8) {
+    const std::string kKeys[] = {u8"ключи/ключ.pem", u8"用户/keys/密钥.pem", u8"café.pem"};
+    for (const auto& key : kKeys) {
+        const auto path = At("") / std::filesystem::u8path(key);
+        std::filesystem::create_directories(path.parent_path());
+        WriteFile(path, kCountingKeyPem);
+    }
+    const std::string output = u8"ключи/заголовок.h";
+    const RunResult baked = RunPembake({output, kKeys[0], kKeys[1], kKeys[2]});
+    ASSERT_EQ(baked.status, 0) << baked.err;
+    EXPECT_EQ(ReadFile(At("") / std::filesystem::u8path(output)),
+              ReadFile(SourcePath("tests/data/unicode_names.h")));
+
+    const RunResult missing = RunPembake({"keys.h", u8"ключи/нет.pem"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, u8"Error: Cannot open: ключи/нет.pem\n");
+}
+
 TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
     std::filesystem::create_directories(At("keys"));
     std::filesystem::create_directories(At("dir.d"));

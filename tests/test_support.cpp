@@ -6,7 +6,9 @@
 #include <random>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
@@ -33,6 +35,21 @@ std::string NativeText(std::string text) {
     return lf;
 #else
     return text;
+#endif
+}
+
+// Runs a UTF-8 command line through the shell; on Windows through the wide
+// API, so that the program gets every character of its arguments.
+int System(const std::string& command) {
+#ifdef _WIN32
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(),
+                        static_cast<int>(wide.size()));
+    return _wsystem(wide.c_str());
+#else
+    return std::system(command.c_str());
 #endif
 }
 
@@ -102,13 +119,13 @@ RunResult TempDirTest::Run(const std::vector<std::string>& argv) const {
     const auto errPath = root_ / "stderr.txt";
     std::ostringstream command;
 #ifdef _WIN32
-    command << "cd /d " << Quote(work_.string()) << " &&";
+    command << "cd /d " << Quote(work_.u8string()) << " &&";
 #else
     command << "cd " << Quote(work_.string()) << " &&";
 #endif
     for (const auto& arg : argv) command << ' ' << Quote(arg);
-    command << " >" << Quote(outPath.string()) << " 2>" << Quote(errPath.string());
-    const int status = ExitStatus(std::system(command.str().c_str()));
+    command << " >" << Quote(outPath.u8string()) << " 2>" << Quote(errPath.u8string());
+    const int status = ExitStatus(System(command.str()));
     return {status, NativeText(ReadFile(outPath)), NativeText(ReadFile(errPath))};
 }
 
