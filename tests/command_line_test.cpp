@@ -348,34 +348,18 @@ TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
     EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
 }
 
+// The header without options, with the namespace's two insertions: after the
+// includes' comment and its blank line, and at the end.
 TEST_F(CommandLineTest, WritesTheNamespacedHeader) {
     WriteFile(At("release.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"plain.h", "release.pem"}).status, 0);
     ASSERT_EQ(RunPembake({"--namespace", "app::update_keys", "keys.h", "release.pem"}).status, 0);
+    const std::string plain = ReadFile(At("plain.h"));
+    const std::size_t afterComment = plain.find("struct DefaultKey {");
+    ASSERT_EQ(afterComment, 109u);
     EXPECT_EQ(ReadFile(At("keys.h")),
-              "#pragma once\n"
-              "\n"
-              "#include <string_view>\n"
-              "#include <array>\n"
-              "#include <cstddef>\n"
-              "\n"
-              "// Auto-generated \xE2\x80\x94 do not edit\n"
-              "\n"
-              "namespace app::update_keys {\n"
-              "\n"
-              "struct DefaultKey {\n"
-              "    std::string_view name;\n"
-              "    std::string_view data;\n"
-              "};\n"
-              "\n" +
-                  ConstantLine("release", kCountingKeyHex) +
-                  "\n"
-                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n" +
-                  EntryLine("release") +
-                  "}};\n"
-                  "\n"
-                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n"
-                  "\n"
-                  "}  // namespace app::update_keys\n");
+              plain.substr(0, afterComment) + "namespace app::update_keys {\n\n" +
+                  plain.substr(afterComment) + "\n}  // namespace app::update_keys\n");
 }
 
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
