@@ -51,6 +51,14 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.substr(0, prefix.size()) == prefix;
 }
 
+bool IsDerPublicKey(std::string_view bytes) {
+    return bytes.size() == kDerPublicKeySize && StartsWith(bytes, kDerPublicKeyPrefix);
+}
+
+bool IsDerPrivateKey(std::string_view bytes) {
+    return bytes.size() == kDerPrivateKeySize && StartsWith(bytes, kDerPrivateKeyPrefix);
+}
+
 // What the PEM rules found in the lines read so far.
 struct PemScan {
     bool isPem = false;        // a line begins with "-----"
@@ -151,19 +159,30 @@ DerBytes ReadPemDer(const std::string& path) { return PemDer(ReadKeyFile(path), 
 Ed25519PublicKey ReadPublicKey(const std::string& path) {
     const KeyFile key = ReadKeyFile(path);
     const std::string_view bytes = key.bytes;
-    if (bytes.size() == kDerPublicKeySize && StartsWith(bytes, kDerPublicKeyPrefix)) {
+    if (IsDerPublicKey(bytes)) {
         Ed25519PublicKey publicKey{};
         std::copy(bytes.end() - publicKey.size(), bytes.end(), publicKey.begin());
         return publicKey;
     }
-    if (bytes.size() == kDerPrivateKeySize && StartsWith(bytes, kDerPrivateKeyPrefix)) {
+    if (IsDerPrivateKey(bytes)) {
         throw std::runtime_error(path +
                                  ": DER private key, not a public key; get the public key with: "
                                  "openssl pkey -inform DER -in " +
                                  path + " -pubout -out public.pem");
     }
     if (key.pem.isPem) return ExtractEd25519PublicKey(PemDer(key, path), path);
-    return ReadTextKey(bytes, path);
+    const std::optional<Ed25519PublicKey> textKey = FindTextKey(bytes, path);
+    if (!textKey) throw std::runtime_error("No PEM body found in: " + path);
+    return *textKey;
+}
+
+bool HoldsKeyOfTextOrDerFormat(std::string_view bytes) {
+    if (IsDerPublicKey(bytes) || IsDerPrivateKey(bytes)) return true;
+    try {
+        return FindTextKey(bytes, {}).has_value();
+    } catch (const std::runtime_error&) {
+        return true;  // a secret or malformed key, but a key file all the same
+    }
 }
 
 DerBytes DecodeBase64(const std::string& body) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pembake {
@@ -16,6 +17,10 @@ using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 // Base64. Refuses secret keys; throws std::runtime_error with the complete
 // message.
 Ed25519PublicKey ReadPublicKey(const std::string& path);
+
+// Whether bytes, a whole file, are a key file of one of the formats other
+// than PEM, public or secret, well formed or not.
+bool HoldsKeyOfTextOrDerFormat(std::string_view bytes);
 
 // Reads the first PEM block of the file at path and decodes its body.
 // Refuses private keys; throws std::runtime_error with the complete message.

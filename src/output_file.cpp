@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "key_intake.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
@@ -14,8 +15,13 @@ namespace {
 // What one read of an existing output found.
 struct OldContents {
     bool holdsPem = false;
+    bool holdsOtherKey = false;  // a key file of another format
     bool equalsText = false;
 };
+
+// Key files of the formats without PEM lines are small; a larger file is not
+// looked at for one.
+constexpr std::size_t kLargestKeyFile = 4096;
 
 // Where a new file at path goes: the target of path when path is a dangling
 // symlink, followed through further symlinks; otherwise path itself.
@@ -55,9 +61,9 @@ bool FindBeginLine(std::string_view piece, std::size_t& matched) {
     return false;
 }
 
-// Reads the file once, in pieces: whether a line begins with kBeginLine, and
-// whether its bytes are exactly text. A file that cannot be read counts as
-// neither.
+// Reads the file once, in pieces: whether a line begins with kBeginLine,
+// whether it is a key file of another format, and whether its bytes are
+// exactly text. A file that cannot be read counts as none of these.
 OldContents ReadOldContents(const fs::path& path, std::string_view text) {
     OldContents old;
     const FileDescriptor file = OpenForReading(Utf8Path(path));
@@ -65,6 +71,7 @@ OldContents ReadOldContents(const fs::path& path, std::string_view text) {
 
     bool same = true;
     std::size_t size = 0;
+    std::string start;  // the first kLargestKeyFile bytes and one more
     std::size_t matched = 0;
     char chunk[64 * 1024];
     for (;;) {
@@ -77,9 +84,13 @@ OldContents ReadOldContents(const fs::path& path, std::string_view text) {
             return old;
         }
         same = same && text.substr(std::min(size, text.size()), piece.size()) == piece;
+        if (start.size() <= kLargestKeyFile)
+            start.append(piece.substr(0, kLargestKeyFile + 1 - start.size()));
         size += piece.size();
     }
     old.equalsText = same && size == text.size();
+    old.holdsOtherKey =
+        !old.equalsText && size <= kLargestKeyFile && HoldsKeyOfTextOrDerFormat(start);
     return old;
 }
 
@@ -129,6 +140,10 @@ void WriteOutputFile(const std::string& outputPath, std::string_view text) {
         if (old.holdsPem) {
             throw std::runtime_error(outputPath +
                                      ": refusing to overwrite a PEM file with a header");
+        }
+        if (old.holdsOtherKey) {
+            throw std::runtime_error(outputPath +
+                                     ": refusing to overwrite a key file with a header");
         }
         if (old.equalsText) return;
         written = ReplaceFile(target, text, true);

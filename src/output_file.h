@@ -6,7 +6,7 @@
 namespace pembake {
 
 // Puts text at outputPath, whole or not at all. A regular file (or a symlink
-// to one) that holds a PEM block is refused, one that already holds text is
+// to one) that holds a PEM block or another key file is refused, one that already holds text is
 // left alone, and any other is replaced through a temporary file in its
 // folder and a rename, so a failure leaves the old file as it was. A device
 // or FIFO is written in place. Throws std::runtime_error with the message.

@@ -125,10 +125,6 @@ std::runtime_error Refusal(const std::string& path, const std::string& what) {
     return std::runtime_error(path + ": " + what);
 }
 
-std::runtime_error NoKeyFound(const std::string& path) {
-    return std::runtime_error("No PEM body found in: " + path);
-}
-
 bool IsOpenSshTypeName(std::string_view word) {
     return word.find('-') != std::string_view::npos &&
            std::all_of(word.begin(), word.end(), [](char c) {
@@ -211,7 +207,7 @@ constexpr std::string_view kRawSecretKey =
 
 // The whole file is one token: 64 hex digits, or Base64 of 32 bytes in either
 // alphabet, padded or not. A token of another size is no key format at all.
-Ed25519PublicKey ReadRawKey(std::string_view token, const std::string& path) {
+std::optional<Ed25519PublicKey> ReadRawKey(std::string_view token, const std::string& path) {
     if (IsHexDigits(token) && token.size() == 2 * kKeySize) {
         Ed25519PublicKey key{};
         for (std::size_t i = 0; i < key.size(); ++i) {
@@ -225,7 +221,7 @@ Ed25519PublicKey ReadRawKey(std::string_view token, const std::string& path) {
 
     auto bytes = DecodeStrictBase64(token, kStandardBase64, Padding::kOptional);
     if (!bytes) bytes = DecodeStrictBase64(token, kUrlSafeBase64, Padding::kOptional);
-    if (!bytes) throw NoKeyFound(path);
+    if (!bytes) return std::nullopt;
     if (bytes->size() == kKeySize) return KeyAtEnd(*bytes);
     if (bytes->size() == 2 * kKeySize) throw Refusal(path, std::string(kRawSecretKey));
     if (StartsWith(*bytes, kSignatureToolAlgorithm) &&
@@ -233,15 +229,15 @@ Ed25519PublicKey ReadRawKey(std::string_view token, const std::string& path) {
          bytes->size() == kMinisignSecretSize)) {
         return ReadSignatureToolBlob(*bytes, {}, path);
     }
-    throw NoKeyFound(path);
+    return std::nullopt;
 }
 
 }  // namespace
 
-Ed25519PublicKey ReadTextKey(std::string_view text, const std::string& path) {
+std::optional<Ed25519PublicKey> FindTextKey(std::string_view text, const std::string& path) {
     if (StartsWith(text, kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     const std::vector<std::string_view> lines = NonBlankLines(text);
-    if (lines.empty()) throw NoKeyFound(path);
+    if (lines.empty()) return std::nullopt;
     if (StartsWith(lines[0], kUntrustedComment)) return ReadSignatureToolKey(lines, path);
 
     const auto firstKeyLine = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
@@ -253,7 +249,7 @@ Ed25519PublicKey ReadTextKey(std::string_view text, const std::string& path) {
     }
     const std::vector<std::string_view> tokens = Words(text);
     if (tokens.size() == 1) return ReadRawKey(tokens[0], path);
-    throw NoKeyFound(path);
+    return std::nullopt;
 }
 
 }  // namespace pembake

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,11 +8,12 @@
 
 namespace pembake {
 
-// Reads the Ed25519 public key from the text of a key file that holds no PEM
+// Finds the Ed25519 public key in the text of a key file that holds no PEM
 // block: an OpenSSH public key line, a minisign or signify public key, or a
-// raw key of 64 hex digits or Base64. Each is parsed strictly; secret keys of
-// these formats are refused. Throws std::runtime_error with the complete
-// message; path is for the messages only.
-Ed25519PublicKey ReadTextKey(std::string_view text, const std::string& path);
+// raw key of 64 hex digits or Base64. Each is parsed strictly. Gives nothing
+// when the text is in none of these formats; throws std::runtime_error with
+// the complete message when it is one of them but malformed or a secret key.
+// path is for the messages only.
+std::optional<Ed25519PublicKey> FindTextKey(std::string_view text, const std::string& path);
 
 }  // namespace pembake

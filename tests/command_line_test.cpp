@@ -177,24 +177,37 @@ TEST_F(CommandLineTest, TheSameKeyTwiceGivesTwoEntries) {
     EXPECT_NE(header.find(EntryLine("k") + EntryLine("k")), std::string::npos);
 }
 
-TEST_F(CommandLineTest, RefusesToOverwriteAPemFile) {
+TEST_F(CommandLineTest, RefusesToOverwriteAKeyFile) {
     WriteFile(At("k.pem"), kCountingKeyPem);
     const std::string kPrivate =
         "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIE6x\n-----END PRIVATE KEY-----\n";
+    const std::string kPem = ": refusing to overwrite a PEM file with a header";
+    const std::string kOther = ": refusing to overwrite a key file with a header";
     const struct {
         std::string output;
         std::string contents;
+        std::string message;
     } kCases[] = {
-        {"k.pem", kCountingKeyPem},
-        {"signer.key", kPrivate},
-        {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem"))},
+        {"k.pem", kCountingKeyPem, kPem},
+        {"signer.key", kPrivate, kPem},
+        {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
+         kPem},
+        {"id_ed25519.pub",
+         "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f me\n",
+         kOther},
+        {"id_rsa.pub", "ssh-rsa AAAAB3NzaC1yc2E= me\n", kOther},
+        {"minisign.key", "untrusted comment: minisign encrypted secret key\nRWQAAA==\n", kOther},
+        {"release.hex", kCountingKeyHex + "\n", kOther},
+        {"release.der",
+         std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) +
+             std::string(32, '\x07'),
+         kOther},
     };
     for (const auto& c : kCases) {
         if (c.output != "k.pem") WriteFile(At(c.output), c.contents);
         const RunResult result = RunPembake({c.output, "k.pem"});
         EXPECT_EQ(result.status, 1) << c.output;
-        EXPECT_EQ(result.err,
-                  "Error: " + c.output + ": refusing to overwrite a PEM file with a header\n");
+        EXPECT_EQ(result.err, "Error: " + c.output + c.message + "\n");
         EXPECT_EQ(ReadFile(At(c.output)), c.contents);
     }
 }
