@@ -53,7 +53,6 @@ std::optional<std::string> DecodeStrictBase64(std::string_view text,
     if ((padded > 0 || padding == Padding::kRequired) && text.size() % 4 != 0) return std::nullopt;
     const std::string_view digits = text.substr(0, text.size() - padded);
     if (digits.size() % 4 == 1) return std::nullopt;
-    if (padded > 0 && (digits.size() + padded) % 4 != 0) return std::nullopt;
 
     std::string bytes(digits.size() * 3 / 4, '\0');
     std::size_t count = 0;
