@@ -189,6 +189,7 @@ TEST_F(CommandLineTest, RefusesToOverwriteAKeyFile) {
         std::string message;
     } kCases[] = {
         {"k.pem", kCountingKeyPem, kPem},
+        {"bom.pem", "\xEF\xBB\xBF" + kCountingKeyPem, kPem},
         {"signer.key", kPrivate, kPem},
         {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
          kPem},
