@@ -21,6 +21,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Writes output.h, a C++ header in which each Ed25519 public key from the key\n"
     "files is a compile-time string of 64 hex digits, listed in AllDefaultKeys.\n"
+    "A key file may be PEM or DER (openssl), OpenSSH (.pub), minisign, signify,\n"
+    "or raw hex or Base64; its format is told from its content.\n"
     "\n"
     "Options, before the output path:\n"
     "  --namespace NAME  declare the header's contents inside namespace NAME\n"
