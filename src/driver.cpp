@@ -12,6 +12,7 @@
 #include "key_intake.h"
 #include "output_file.h"
 #include "platform.h"
+#include "text_helpers.h"
 
 namespace pembake {
 namespace {
@@ -58,10 +59,6 @@ struct CommandLine {
     std::string nameSpace;
     std::vector<std::string> paths;  // the output, then the keys
 };
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 bool IsIdentifier(std::string_view word) {
     const auto isLetter = [](char c) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "text_helpers.h"
 #include "text_key_formats.h"
 
 namespace pembake {
@@ -27,7 +28,6 @@ constexpr std::array<signed char, 256> kBase64Values = [] {
     return values;
 }();
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024 * 1024;
 
 // A DER SubjectPublicKeyInfo for Ed25519 is these 12 bytes and the key; a DER
@@ -45,10 +45,6 @@ std::string PrivateKeyMessage(const std::string& path) {
            "  Extract the public key first, e.g.:\n"
            "  openssl pkey -in " +
            path + " -pubout -out public.pem";
-}
-
-bool StartsWith(std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
 }
 
 bool IsDerPublicKey(std::string_view bytes) {

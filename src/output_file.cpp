@@ -6,6 +6,7 @@
 
 #include "key_intake.h"
 #include "platform.h"
+#include "text_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,6 @@ fs::path NewFileTarget(fs::path path) {
 }
 
 constexpr std::string_view kBeginLine = "-----BEGIN ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kNotAtLineStart = std::string_view::npos;
 
 // Looks for a line that begins with kBeginLine in the next piece of a file.
@@ -81,10 +81,9 @@ OldContents ReadOldContents(const fs::path& path, std::string_view text) {
         if (count == 0) break;
         const std::string_view piece(chunk, static_cast<std::size_t>(count));
         // Key files may begin with a byte order mark, which the intake skips.
-        const std::string_view lines =
-            size == 0 && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark
-                ? piece.substr(kByteOrderMark.size())
-                : piece;
+        const std::string_view lines = size == 0 && StartsWith(piece, kByteOrderMark)
+                                           ? piece.substr(kByteOrderMark.size())
+                                           : piece;
         if (FindBeginLine(lines, matched)) {
             old.holdsPem = true;
             return old;

@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "text_helpers.h"
+
 namespace pembake {
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kKeySize = 32;
 
 // OpenSSH's public key blob: the length-prefixed name, then the length-prefixed key.
@@ -77,10 +78,6 @@ Ed25519PublicKey KeyAtEnd(std::string_view bytes) {
     std::transform(bytes.end() - kKeySize, bytes.end(), key.begin(),
                    [](char c) { return static_cast<std::uint8_t>(c); });
     return key;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 bool IsWhitespace(char c) {
