@@ -37,16 +37,18 @@ TEST(WriteHeader, PreambleIsTheFixed187Bytes) {
     EXPECT_EQ(HeaderFor({{"k", kHexA}}).substr(0, 187), kPreamble);
 }
 
+// Everything after the preamble for the one key release with kHexA.
+const std::string kOneKeyBody = "inline constexpr std::string_view release_data = \"" + kHexA +
+                                "\";\n"
+                                "\n"
+                                "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
+                                "    DefaultKey{ \"release\", release_data },\n"
+                                "}};\n"
+                                "\n"
+                                "inline constexpr std::size_t AllDefaultKeysSize = 1;\n";
+
 TEST(WriteHeader, WritesOneKey) {
-    EXPECT_EQ(HeaderFor({{"release", kHexA}}),
-              kPreamble + "inline constexpr std::string_view release_data = \"" + kHexA +
-                  "\";\n"
-                  "\n"
-                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
-                  "    DefaultKey{ \"release\", release_data },\n"
-                  "}};\n"
-                  "\n"
-                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n");
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}), kPreamble + kOneKeyBody);
 }
 
 TEST(WriteHeader, PutsAllButTheIncludesInTheNamespace) {
@@ -54,15 +56,7 @@ TEST(WriteHeader, PutsAllButTheIncludesInTheNamespace) {
               kPreamble.substr(0, 109) +
                   "namespace app::update_keys {\n"
                   "\n" +
-                  kPreamble.substr(109) + "inline constexpr std::string_view release_data = \"" +
-                  kHexA +
-                  "\";\n"
-                  "\n"
-                  "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
-                  "    DefaultKey{ \"release\", release_data },\n"
-                  "}};\n"
-                  "\n"
-                  "inline constexpr std::size_t AllDefaultKeysSize = 1;\n"
+                  kPreamble.substr(109) + kOneKeyBody +
                   "\n"
                   "}  // namespace app::update_keys\n");
 }
