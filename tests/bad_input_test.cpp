@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kOldOutput = "// the header from an earlier run\n";
 const std::string kBegin = "-----BEGIN PUBLIC KEY-----\n";
 const std::string kEnd = "-----END PUBLIC KEY-----\n";
 

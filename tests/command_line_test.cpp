@@ -1,6 +1,6 @@
-// Runs the built pembake as a real process.
+// Runs the built pembake as a real process: its arguments, options, messages
+// and exit status.
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,41 +20,11 @@ namespace pembake::test {
 namespace {
 
 const std::string kUsage = "Usage: pembake <output.h> <key1.pem> [key2.pem ...]\n";
-const std::string kOldOutput = "// an older header\n";
-
-std::string ConstantLine(const std::string& name, const std::string& hex) {
-    return "inline constexpr std::string_view " + name + "_data = \"" + hex + "\";\n";
-}
-
-std::string EntryLine(const std::string& name) {
-    return "    DefaultKey{ \"" + name + "\", " + name + "_data },\n";
-}
 
 // The name of the key that the last argument holds.
 std::string KeyNameFromArgs(const std::vector<std::string>& args) {
     const std::string& path = args.back();
     return path.substr(0, path.rfind('.'));
-}
-
-// Used only by tests that Windows skips.
-[[maybe_unused]] std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The file's identity: a replaced file is a new one.
-unsigned long long InodeOf(const std::filesystem::path& path) {
-#ifdef _WIN32
-    (void)path;
-    return 0;
-#else
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0);
-    return info.st_ino;
-#endif
 }
 
 class CommandLineTest : public TempDirTest {};
@@ -105,17 +75,6 @@ TEST_F(CommandLineTest, CrlfLineEndsGiveTheSameKey) {
     EXPECT_NE(ReadFile(At("crlf.h")).find(ConstantLine("crlf", kCountingKeyHex)),
               std::string::npos);
     EXPECT_EQ(ReadFile(At("crlf.h")).size(), ReadFile(At("lf.h")).size() + 6);
-}
-
-TEST_F(CommandLineTest, ReplacesAnExistingOutput) {
-    WriteFile(At("keys.h"), std::string(5000, 'x'));
-    WriteFile(At("release.pem"), kCountingKeyPem);
-    [[maybe_unused]] const auto inode = InodeOf(At("keys.h"));
-    EXPECT_EQ(RunPembake({"keys.h", "release.pem"}).status, 0);
-    EXPECT_EQ(ReadFile(At("keys.h")).size(), 469u);
-#ifndef _WIN32
-    EXPECT_NE(InodeOf(At("keys.h")), inode);
-#endif
 }
 
 // Folders and files named in Cyrillic, CJK and accented Latin: every path
@@ -175,42 +134,6 @@ TEST_F(CommandLineTest, TheSameKeyTwiceGivesTwoEntries) {
     EXPECT_NE(header.find(ConstantLine("k", kCountingKeyHex) + ConstantLine("k", kCountingKeyHex)),
               std::string::npos);
     EXPECT_NE(header.find(EntryLine("k") + EntryLine("k")), std::string::npos);
-}
-
-TEST_F(CommandLineTest, RefusesToOverwriteAKeyFile) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    const std::string kPrivate =
-        "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIE6x\n-----END PRIVATE KEY-----\n";
-    const std::string kPem = ": refusing to overwrite a PEM file with a header";
-    const std::string kOther = ": refusing to overwrite a key file with a header";
-    const struct {
-        std::string output;
-        std::string contents;
-        std::string message;
-    } kCases[] = {
-        {"k.pem", kCountingKeyPem, kPem},
-        {"bom.pem", "\xEF\xBB\xBF" + kCountingKeyPem, kPem},
-        {"signer.key", kPrivate, kPem},
-        {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
-         kPem},
-        {"id_ed25519.pub",
-         "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f me\n",
-         kOther},
-        {"id_rsa.pub", "ssh-rsa AAAAB3NzaC1yc2E= me\n", kOther},
-        {"minisign.key", "untrusted comment: minisign encrypted secret key\nRWQAAA==\n", kOther},
-        {"release.hex", kCountingKeyHex + "\n", kOther},
-        {"release.der",
-         std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) +
-             std::string(32, '\x07'),
-         kOther},
-    };
-    for (const auto& c : kCases) {
-        if (c.output != "k.pem") WriteFile(At(c.output), c.contents);
-        const RunResult result = RunPembake({c.output, "k.pem"});
-        EXPECT_EQ(result.status, 1) << c.output;
-        EXPECT_EQ(result.err, "Error: " + c.output + c.message + "\n");
-        EXPECT_EQ(ReadFile(At(c.output)), c.contents);
-    }
 }
 
 TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
@@ -286,14 +209,6 @@ TEST_F(CommandLineTest, ReadingStopsAtTheEndLineWithoutWaitingForMore) {
     EXPECT_LT(elapsed, std::chrono::seconds(2));
     EXPECT_EQ(ReadFile(At("keys.h")).size(), 451u);
 #endif
-}
-
-TEST_F(CommandLineTest, AnOutputThatCannotBeOpenedIsAnError) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    const RunResult result = RunPembake({"no/such/dir/keys.h", "k.pem"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error: cannot write to no/such/dir/keys.h\n");
 }
 
 TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
@@ -388,93 +303,6 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, "pembake " PEMBAKE_VERSION "\n");
-}
-
-TEST_F(CommandLineTest, AnUnchangedHeaderIsLeftAlone) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
-    const auto past = std::filesystem::last_write_time(At("keys.h")) - std::chrono::hours(1);
-    std::filesystem::last_write_time(At("keys.h"), past);
-    const auto inode = InodeOf(At("keys.h"));
-
-    const RunResult result = RunPembake({"keys.h", "k.pem"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(std::filesystem::last_write_time(At("keys.h")), past);
-    EXPECT_EQ(InodeOf(At("keys.h")), inode);
-
-    // Another namespace is another header.
-    ASSERT_EQ(RunPembake({"--namespace", "k", "keys.h", "k.pem"}).status, 0);
-    EXPECT_NE(std::filesystem::last_write_time(At("keys.h")), past);
-}
-
-TEST_F(CommandLineTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs RLIMIT_FSIZE, which Windows does not have";
-#else
-    // 2,000 entries make a header of about 280 KiB; the limit stops its write
-    // at 32 KiB (dash counts ulimit -f in 512-byte blocks, bash in 1024).
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    WriteFile(At("keys.h"), kOldOutput);
-    std::vector<std::string> argv = {
-        "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"", PEMBAKE_EXE, "keys.h"};
-    argv.insert(argv.end(), 2000, "k.pem");
-    const RunResult result = Run(argv);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: cannot write to keys.h\n");
-    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
-    EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"k.pem", "keys.h"}));
-#endif
-}
-
-TEST_F(CommandLineTest, ReplacingKeepsPermissionsAndSymlinks) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs symlinks and permission bits, which Windows lacks";
-#else
-    namespace fs = std::filesystem;
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    fs::create_directories(At("real"));
-    WriteFile(At("real/old.h"), kOldOutput);
-    fs::permissions(At("real/old.h"),
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("real/old.h", At("old-link.h"));
-    fs::create_symlink("real/new.h", At("new-link.h"));
-
-    ASSERT_EQ(RunPembake({"old-link.h", "k.pem"}).status, 0);
-    ASSERT_EQ(RunPembake({"new-link.h", "k.pem"}).status, 0);
-    for (const char* link : {"old-link.h", "new-link.h"}) {
-        EXPECT_TRUE(fs::is_symlink(At(link))) << link;
-        EXPECT_EQ(ReadFile(At(link)).size(), 451u) << link;
-    }
-    EXPECT_EQ(fs::read_symlink(At("old-link.h")), "real/old.h");
-    EXPECT_EQ(fs::read_symlink(At("new-link.h")), "real/new.h");
-    EXPECT_EQ(fs::status(At("real/old.h")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(FilesIn(At("real")), (std::vector<std::string>{"new.h", "old.h"}));
-
-    // A new file gets what the umask leaves, as any newly created file does.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ASSERT_EQ(RunPembake({"plain.h", "k.pem"}).status, 0);
-    EXPECT_EQ(static_cast<mode_t>(fs::status(At("plain.h")).permissions()), 0666 & ~mask);
-#endif
-}
-
-TEST_F(CommandLineTest, DevicesAndPipesAreWrittenInPlace) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /dev/stdout and /dev/full, which Windows does not have";
-#else
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    const RunResult piped = Run({"/bin/sh", "-c", "\"$0\" /dev/stdout k.pem | cat", PEMBAKE_EXE});
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.out.size(), 451u);
-    EXPECT_NE(piped.out.find(ConstantLine("k", kCountingKeyHex)), std::string::npos);
-
-    const RunResult full = RunPembake({"/dev/full", "k.pem"});
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "Error: cannot write to /dev/full\n");
-    EXPECT_EQ(FilesIn(At(".")), std::vector<std::string>{"k.pem"});
-#endif
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ int ExitStatus(int systemResult) {
 
 }  // namespace
 
+std::string ConstantLine(const std::string& name, const std::string& hex) {
+    return "inline constexpr std::string_view " + name + "_data = \"" + hex + "\";\n";
+}
+
+std::string EntryLine(const std::string& name) {
+    return "    DefaultKey{ \"" + name + "\", " + name + "_data },\n";
+}
+
 std::string PrivateKeyMessage(const std::string& path) {
     return path +
            ": private key PEM is not supported.\n"

@@ -16,6 +16,13 @@ inline const std::string kCountingKeyPem =
 inline const std::string kCountingKeyHex =
     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
+// A header that pembake did not write, as an old output.
+inline const std::string kOldOutput = "// an older header\n";
+
+// A key's constant line and its AllDefaultKeys entry line in the header.
+std::string ConstantLine(const std::string& name, const std::string& hex);
+std::string EntryLine(const std::string& name);
+
 // The intake's message for a private key file.
 std::string PrivateKeyMessage(const std::string& path);
 
