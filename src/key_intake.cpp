@@ -218,14 +218,4 @@ Ed25519PublicKey ExtractEd25519PublicKey(const DerBytes& der, const std::string&
     throw std::runtime_error(path + ": Ed25519 public key pattern not found in DER");
 }
 
-std::string ToHex(const Ed25519PublicKey& key) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(key.size() * 2, '0');
-    for (std::size_t j = 0; j < key.size(); ++j) {
-        hex[2 * j] = kDigits[key[j] >> 4];
-        hex[2 * j + 1] = kDigits[key[j] & 0x0F];
-    }
-    return hex;
-}
-
 }  // namespace pembake

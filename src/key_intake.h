@@ -1,16 +1,11 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "key.h"
 
 namespace pembake {
-
-// The decoded body of one PEM file.
-using DerBytes = std::vector<std::uint8_t>;
-using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 
 // Reads the Ed25519 public key in the file at path, in whichever format the
 // file's content shows: DER, PEM, OpenSSH, minisign or signify, or raw hex or
@@ -31,8 +26,5 @@ DerBytes DecodeBase64(const std::string& body);
 
 // Finds the Ed25519 public key after the id-Ed25519 marker; path is for the message only.
 Ed25519PublicKey ExtractEd25519PublicKey(const DerBytes& der, const std::string& path);
-
-// 64 lowercase hex digits, high nibble first.
-std::string ToHex(const Ed25519PublicKey& key);
 
 }  // namespace pembake

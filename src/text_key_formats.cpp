@@ -73,13 +73,6 @@ std::optional<std::string> DecodeStrictBase64(std::string_view text,
     return bytes;
 }
 
-Ed25519PublicKey KeyAtEnd(std::string_view bytes) {
-    Ed25519PublicKey key{};
-    std::transform(bytes.end() - kKeySize, bytes.end(), key.begin(),
-                   [](char c) { return static_cast<std::uint8_t>(c); });
-    return key;
-}
-
 bool IsWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -115,10 +108,6 @@ std::vector<std::string_view> Words(std::string_view line) {
         line.remove_prefix(end);
     }
     return words;
-}
-
-std::runtime_error Refusal(const std::string& path, const std::string& what) {
-    return std::runtime_error(path + ": " + what);
 }
 
 bool IsOpenSshTypeName(std::string_view word) {

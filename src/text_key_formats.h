@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "key_intake.h"
+#include "key.h"
 
 namespace pembake {
 
