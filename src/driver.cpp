@@ -1,127 +1,19 @@
 #include "driver.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "header_writer.h"
 #include "key_intake.h"
 #include "output_file.h"
 #include "platform.h"
-#include "text_helpers.h"
 
 namespace pembake {
 namespace {
-
-constexpr std::string_view kUsage = "Usage: pembake <output.h> <key1.pem> [key2.pem ...]\n";
-constexpr std::string_view kHelp =
-    "\n"
-    "Writes output.h, a C++ header in which each Ed25519 public key from the key\n"
-    "files is a compile-time string of 64 hex digits, listed in AllDefaultKeys.\n"
-    "A key file may be PEM or DER (openssl), OpenSSH (.pub), minisign, signify,\n"
-    "or raw hex or Base64; its format is told from its content.\n"
-    "\n"
-    "Options, before the output path:\n"
-    "  --namespace NAME  declare the header's contents inside namespace NAME\n"
-    "                    (C++ identifiers joined by ::); each key header of one\n"
-    "                    program needs a namespace of its own\n"
-    "  --help            print this help and exit\n"
-    "  --version         print the version and exit\n"
-    "  --                end the options, so that the output path may begin with --\n"
-    "\n"
-    "Exit status: 0 when the header was written or already held the same bytes,\n"
-    "1 on any error; the old header is then left as it was.\n";
-
-// Words that C++17 reserves, which cannot name a namespace.
-// clang-format off
-constexpr std::string_view kKeywords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
-    "case", "catch", "char", "char16_t", "char32_t", "class", "compl", "const", "const_cast",
-    "constexpr", "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast",
-    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
-    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
-    "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-    "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
-    "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
-    "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while",
-    "xor", "xor_eq",
-};
-// clang-format on
-
-// What the command line asks for.
-struct CommandLine {
-    bool help = false;
-    bool version = false;
-    std::string nameSpace;
-    std::vector<std::string> paths;  // the output, then the keys
-};
-
-bool IsIdentifier(std::string_view word) {
-    const auto isLetter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    };
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (word.empty() || !isLetter(word.front())) return false;
-    if (!std::all_of(word.begin(), word.end(), [&](char c) { return isLetter(c) || isDigit(c); }))
-        return false;
-    return std::find(std::begin(kKeywords), std::end(kKeywords), word) == std::end(kKeywords);
-}
-
-// One or more identifiers joined by "::".
-bool IsNamespaceName(std::string_view text) {
-    for (;;) {
-        const std::size_t separator = text.find("::");
-        if (!IsIdentifier(text.substr(0, separator))) return false;
-        if (separator == std::string_view::npos) return true;
-        text.remove_prefix(separator + 2);
-    }
-}
-
-std::runtime_error InvalidNamespace(const std::string& name) {
-    return std::runtime_error("invalid namespace: " + name);
-}
-
-// Options come first; from the output path on, every argument is a path.
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-    CommandLine commandLine;
-    bool namespaceGiven = false;
-    std::size_t i = 0;
-    for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
-        const std::string& option = args[i];
-        if (option == "--") {
-            ++i;
-            break;
-        }
-        if (option == "--help") {
-            commandLine.help = true;
-            return commandLine;
-        }
-        if (option == "--version") {
-            commandLine.version = true;
-            return commandLine;
-        }
-        std::string name;
-        if (option == "--namespace") {
-            if (i + 1 == args.size()) throw InvalidNamespace("");
-            name = args[++i];
-        } else if (StartsWith(option, "--namespace=")) {
-            name = option.substr(std::string_view("--namespace=").size());
-        } else {
-            throw std::runtime_error("unknown option: " + option + "\n" +
-                                     std::string(kUsage.substr(0, kUsage.size() - 1)));
-        }
-        if (namespaceGiven) throw std::runtime_error("--namespace given more than once");
-        if (!IsNamespaceName(name)) throw InvalidNamespace(name);
-        namespaceGiven = true;
-        commandLine.nameSpace = name;
-    }
-    commandLine.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    return commandLine;
-}
 
 // Takes in one key file and appends its entry to keys.
 void AddKey(const std::string& keyPath, KeyList& keys) {

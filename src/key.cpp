@@ -22,8 +22,6 @@ Ed25519PublicKey KeyAtEnd(std::string_view blob) {
     return key;
 }
 
-std::runtime_error Refusal(const std::string& path, const std::string& what) {
-    return std::runtime_error(path + ": " + what);
-}
+Refused Refusal(const std::string& path, const std::string& what) { return {path + ": " + what}; }
 
 }  // namespace pembake

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // The types that every key reader shares, and the few helpers that cannot
@@ -21,7 +21,18 @@ std::string ToHex(const Ed25519PublicKey& key);
 // The key in the last 32 bytes of blob, which holds at least that many.
 Ed25519PublicKey KeyAtEnd(std::string_view blob);
 
+// What a key reader makes of a file's bytes: not its format, the file's key,
+// or the file refused, with the complete message.
+struct NotThisFormat {};
+struct Refused {
+    std::string message;
+};
+using KeyReading = std::variant<NotThisFormat, Ed25519PublicKey, Refused>;
+
+// Every key format's reader has this shape; path is for the messages only.
+using KeyReader = KeyReading(std::string_view bytes, const std::string& path);
+
 // A key file's refusal: its path, ": " and what is wrong.
-std::runtime_error Refusal(const std::string& path, const std::string& what);
+Refused Refusal(const std::string& path, const std::string& what);
 
 }  // namespace pembake

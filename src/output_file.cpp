@@ -94,8 +94,7 @@ OldContents ReadOldContents(const fs::path& path, std::string_view text) {
         size += piece.size();
     }
     old.equalsText = same && size == text.size();
-    old.holdsOtherKey =
-        !old.equalsText && size <= kLargestKeyFile && HoldsKeyOfTextOrDerFormat(start);
+    old.holdsOtherKey = !old.equalsText && size <= kLargestKeyFile && !KeyFormatOf(start).empty();
     return old;
 }
 

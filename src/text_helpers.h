@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 // Small text helpers shared by the key readers and the output check; none of
 // them can fail.
@@ -11,6 +15,55 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+    return StartsWith(text, kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
+inline bool IsWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && IsWhitespace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+inline std::string_view TrimLeft(std::string_view text) {
+    while (!text.empty() && IsWhitespace(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The text's lines that are not blank, without their trailing whitespace.
+inline std::vector<std::string_view> NonBlankLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = TrimRight(text.substr(0, newline));
+        if (!line.empty()) lines.push_back(line);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    }
+    return lines;
+}
+
+// The runs of characters between whitespace.
+inline std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (text = TrimLeft(text); !text.empty(); text = TrimLeft(text)) {
+        const std::size_t end = static_cast<std::size_t>(
+            std::find_if(text.begin(), text.end(), IsWhitespace) - text.begin());
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
+
+// The text's one word, when it holds exactly one.
+inline std::optional<std::string_view> SoleWord(std::string_view text) {
+    const std::vector<std::string_view> words = Words(text);
+    if (words.size() != 1) return std::nullopt;
+    return words.front();
 }
 
 }  // namespace pembake

@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include "key_intake.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -141,6 +144,19 @@ RunResult TempDirTest::RunPembake(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {std::filesystem::path(PEMBAKE_EXE).make_preferred().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv);
+}
+
+std::string KeyFileTest::Read(const std::string& contents) const {
+    WriteFile(KeyPath(), contents);
+    return ReadFrom(KeyPath());
+}
+
+std::string KeyFileTest::ReadFrom(const std::string& path) const {
+    try {
+        return ToHex(ReadPublicKey(path));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
 }
 
 }  // namespace pembake::test

@@ -58,4 +58,14 @@ private:
     std::filesystem::path work_;
 };
 
+// Reads key files through the intake, as the tool does.
+class KeyFileTest : public TempDirTest {
+protected:
+    // The path that Read writes its key file to.
+    std::string KeyPath() const { return At("key").string(); }
+    // Writes contents to KeyPath and reads it: the key's hex, or the failure's message.
+    std::string Read(const std::string& contents) const;
+    std::string ReadFrom(const std::string& path) const;
+};
+
 }  // namespace pembake::test

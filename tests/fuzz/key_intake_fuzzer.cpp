@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "key_intake.h"
 
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const Ed25519PublicKey key = ReadPublicKey(path);
         CheckHex(ToHex(key), key);
+        // The output check asks the same readers whether a file is a key file.
+        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+        if (KeyFormatOf(bytes).empty()) Fail("a key file of no format", std::string(bytes));
     } catch (const std::runtime_error& e) {
         if (!IsIntakeMessage(e.what(), path)) Fail("unexpected failure", e.what());
     }

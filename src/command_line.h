@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line: its options, the usage line and the help text.
+namespace pembake {
+
+extern const std::string_view kUsage;
+// What --help prints after the usage line.
+extern const std::string_view kHelp;
+
+// What the command line asks for.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::string nameSpace;
+    std::vector<std::string> paths;  // the output, then the keys
+};
+
+// Options come first; from the output path on, every argument is a path.
+// Throws std::runtime_error with the complete message for a bad option.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace pembake

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "key.h"
+
+// OpenSSH: a public key line, "ssh-ed25519 AAAA... comment", after any
+// '#' comment lines; the line's Base64 is read strictly.
+namespace pembake {
+
+// Claims a file whose first key line looks like an OpenSSH key of any type.
+KeyReading ReadOpenSshKey(std::string_view bytes, const std::string& path);
+
+}  // namespace pembake

@@ -1,0 +1,55 @@
+#include "key_formats/raw.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "base64.h"
+#include "text_helpers.h"
+
+namespace pembake {
+namespace {
+
+constexpr std::size_t kKeySize = Ed25519PublicKey().size();
+
+constexpr std::string_view kRawSecretKey =
+    "raw key of 64 bytes: a libsodium secret key (seed and public key) or a signature, not a "
+    "public key";
+
+bool IsHexDigits(std::string_view token) {
+    return std::all_of(token.begin(), token.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+Ed25519PublicKey KeyFromHex(std::string_view hex) {
+    Ed25519PublicKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(HexValue(hex[2 * i]) << 4 | HexValue(hex[2 * i + 1]));
+    return key;
+}
+
+}  // namespace
+
+KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
+    const auto token = SoleWord(WithoutByteOrderMark(bytes));
+    if (!token) return NotThisFormat{};
+    if (IsHexDigits(*token) && token->size() == 2 * kKeySize) return KeyFromHex(*token);
+    if (IsHexDigits(*token) && token->size() == 4 * kKeySize)
+        return Refusal(path, std::string(kRawSecretKey));
+
+    const auto decoded = DecodeBase64Token(*token);
+    if (decoded && decoded->size() == kKeySize) return KeyAtEnd(*decoded);
+    if (decoded && decoded->size() == 2 * kKeySize)
+        return Refusal(path, std::string(kRawSecretKey));
+    return NotThisFormat{};
+}
+
+}  // namespace pembake

@@ -1,0 +1,44 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pembake::test {
+namespace {
+
+using OpenSshKeyTest = KeyFileTest;
+
+// The counting key's blob: the length-prefixed "ssh-ed25519", then the key.
+const std::string kSshBlob = "AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+
+TEST_F(OpenSshKeyTest, ReadsTheKeyLine) {
+    const std::string kCases[] = {
+        "ssh-ed25519 " + kSshBlob + "\n",
+        "ssh-ed25519\t" + kSshBlob + "  me@host \r\n",
+        "\xEF\xBB\xBF# keys\n\n  # more\nssh-ed25519 " + kSshBlob,
+    };
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
+}
+
+TEST_F(OpenSshKeyTest, ParsesTheBlobStrictly) {
+    const std::string kBadSsh = KeyPath() + ": malformed ssh-ed25519 key";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        // Padding missing, misplaced or superfluous, a stray character, or
+        // bits left over in the last character.
+        {"ssh-ed25519 " + kSshBlob.substr(0, kSshBlob.size() - 1), kBadSsh},
+        {"ssh-ed25519 " + kSshBlob + "=", kBadSsh},
+        {"ssh-ed25519 AAAA=" + kSshBlob.substr(4), kBadSsh},
+        {"ssh-ed25519 " + kSshBlob.substr(0, 20) + "!" + kSshBlob.substr(21), kBadSsh},
+        // One byte past the key (0x20 after the counting key) is refused, not cut.
+        {"ssh-ed25519 " + kSshBlob + "IA==", kBadSsh},
+        {"ssh-dss AAAAB3NzaC1kc3M=", KeyPath() + ": OpenSSH key of type ssh-dss, not ssh-ed25519"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
+}  // namespace
+}  // namespace pembake::test

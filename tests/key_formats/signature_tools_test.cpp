@@ -1,0 +1,57 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pembake::test {
+namespace {
+
+using SignatureToolKeyTest = KeyFileTest;
+
+// "Ed", the key number 01 02 ... 08, then the counting key.
+const std::string kBlob = "RWQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+
+TEST_F(SignatureToolKeyTest, ReadsThePublicKey) {
+    const std::string kCases[] = {
+        "untrusted comment: signify public key\n" + kBlob + "\n",
+        "untrusted comment: minisign public key 0807060504030201\r\n" + kBlob + "\r\n",
+        kBlob,
+    };
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
+}
+
+TEST_F(SignatureToolKeyTest, RefusesSecretAndMalformedKeys) {
+    const std::string kBad = KeyPath() + ": malformed minisign or signify public key";
+    const std::string kSignifySecret = KeyPath() +
+                                       ": signify secret key, not a public key; use the .pub file "
+                                       "that signify -G wrote with it";
+    const std::string kMinisignSecret =
+        KeyPath() +
+        ": minisign secret key, not a public key; get the public key with: minisign -R -s " +
+        KeyPath() + " -p public.pub";
+    // "Ed" and 156 zero bytes: a blob of minisign's secret key size.
+    const std::string kMinisignSecretBlob = "RWQ" + std::string(208, 'A') + "=";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        {"untrusted comment: signify public key\n", kBad},
+        {"untrusted comment: signify public key\n" + kBlob + "\nmore\n", kBad},
+        {"untrusted comment: signify public "
+         "key\nRXQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f\n",
+         kBad},
+        // A byte past the key is refused, not cut.
+        {"untrusted comment: signify public key\n" + kBlob + "IA==\n", kBad},
+        {kBlob + "IA==", "No PEM body found in: " + KeyPath()},
+        // A comment that says "secret key" is believed, whatever the blob's size.
+        {"untrusted comment: signify secret key\n" + kBlob + "\n", kSignifySecret},
+        {"untrusted comment: minisign secret key\n" + kBlob + "\n", kMinisignSecret},
+        // Without a comment, the size tells whose secret key it is.
+        {kMinisignSecretBlob, kMinisignSecret},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
+}  // namespace
+}  // namespace pembake::test
