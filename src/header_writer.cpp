@@ -1,6 +1,7 @@
 #include "header_writer.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace pembake {
@@ -23,33 +24,47 @@ constexpr std::string_view kRecordType =
     "    std::string_view data;\n"
     "};\n"
     "\n";
-constexpr std::string_view kConstantStart = "inline constexpr std::string_view ";
-constexpr std::string_view kConstantMiddle = "_data = \"";
-constexpr std::string_view kConstantEnd = "\";\n";
-constexpr std::string_view kArrayStart = "\ninline constexpr std::array<DefaultKey, ";
-constexpr std::string_view kArrayEnd = "> AllDefaultKeys = {{\n";
-constexpr std::string_view kEntryStart = "    DefaultKey{ \"";
-constexpr std::string_view kEntryMiddle = "\", ";
-constexpr std::string_view kEntryEnd = "_data },\n";
-constexpr std::string_view kSizeStart = "}};\n\ninline constexpr std::size_t AllDefaultKeysSize = ";
-constexpr std::string_view kSizeEnd = ";\n";
-constexpr std::string_view kNamespaceStart = "namespace ";
-constexpr std::string_view kNamespaceOpen = " {\n\n";
-constexpr std::string_view kNamespaceClose = "\n}  // namespace ";
+// The other pieces, each '@' standing for a name, hex digits, a count or
+// the namespace, which are inserted verbatim.
+constexpr std::string_view kNamespaceOpen = "namespace @ {\n\n";
+constexpr std::string_view kConstantLine = "inline constexpr std::string_view @_data = \"@\";\n";
+constexpr std::string_view kArrayOpen =
+    "\ninline constexpr std::array<DefaultKey, @> AllDefaultKeys = {{\n";
+constexpr std::string_view kEntryLine = "    DefaultKey{ \"@\", @_data },\n";
+constexpr std::string_view kArrayClose =
+    "}};\n\ninline constexpr std::size_t AllDefaultKeysSize = @;\n";
+constexpr std::string_view kNamespaceClose = "\n}  // namespace @\n";
 
-// The header's exact length, so that it is built in a single allocation.
-std::size_t HeaderSize(const KeyList& keys, std::size_t countDigits, std::string_view nameSpace) {
-    std::size_t size = kIncludes.size() + kRecordType.size() + kArrayStart.size() +
-                       2 * countDigits + kArrayEnd.size() + kSizeStart.size() + kSizeEnd.size();
-    for (const auto& [name, hex] : keys) {
-        size += kConstantStart.size() + name.size() + kConstantMiddle.size() + hex.size() +
-                kConstantEnd.size() + kEntryStart.size() + 2 * name.size() + kEntryMiddle.size() +
-                kEntryEnd.size();
+using Values = std::initializer_list<std::string_view>;
+
+// Calls piece(text, values) for each piece of the header, in order.
+template <typename Piece>
+void ForEachPiece(const KeyList& keys, std::string_view count, std::string_view nameSpace,
+                  Piece piece) {
+    piece(kIncludes, {});
+    if (!nameSpace.empty()) piece(kNamespaceOpen, {nameSpace});
+    piece(kRecordType, {});
+    for (const auto& [name, hex] : keys) piece(kConstantLine, {name, hex});
+    piece(kArrayOpen, {count});
+    for (const auto& entry : keys) piece(kEntryLine, {entry.first, entry.first});
+    piece(kArrayClose, {count});
+    if (!nameSpace.empty()) piece(kNamespaceClose, {nameSpace});
+}
+
+// The text with each '@' replaced by the next value.
+void AppendFilled(std::string& out, std::string_view text, Values values) {
+    const std::string_view* value = values.begin();
+    for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@')) {
+        out += text.substr(0, at);
+        out += *value++;
+        text.remove_prefix(at + 1);
     }
-    if (!nameSpace.empty()) {
-        size += kNamespaceStart.size() + nameSpace.size() + kNamespaceOpen.size() +
-                kNamespaceClose.size() + nameSpace.size() + 1;
-    }
+    out += text;
+}
+
+std::size_t FilledSize(std::string_view text, Values values) {
+    std::size_t size = text.size() - values.size();
+    for (const std::string_view value : values) size += value.size();
     return size;
 }
 
@@ -57,41 +72,13 @@ std::size_t HeaderSize(const KeyList& keys, std::size_t countDigits, std::string
 
 void WriteHeader(std::string& out, const KeyList& keys, std::string_view nameSpace) {
     const std::string count = std::to_string(keys.size());
-    out.reserve(out.size() + HeaderSize(keys, count.size(), nameSpace));
-
-    out += kIncludes;
-    if (!nameSpace.empty()) {
-        out += kNamespaceStart;
-        out += nameSpace;
-        out += kNamespaceOpen;
-    }
-    out += kRecordType;
-    for (const auto& [name, hex] : keys) {
-        out += kConstantStart;
-        out += name;
-        out += kConstantMiddle;
-        out += hex;
-        out += kConstantEnd;
-    }
-    out += kArrayStart;
-    out += count;
-    out += kArrayEnd;
-    for (const auto& entry : keys) {
-        const std::string& name = entry.first;
-        out += kEntryStart;
-        out += name;
-        out += kEntryMiddle;
-        out += name;
-        out += kEntryEnd;
-    }
-    out += kSizeStart;
-    out += count;
-    out += kSizeEnd;
-    if (!nameSpace.empty()) {
-        out += kNamespaceClose;
-        out += nameSpace;
-        out += '\n';
-    }
+    // The exact length first, so that the header is built in a single allocation.
+    std::size_t size = out.size();
+    ForEachPiece(keys, count, nameSpace,
+                 [&](std::string_view text, Values values) { size += FilledSize(text, values); });
+    out.reserve(size);
+    ForEachPiece(keys, count, nameSpace,
+                 [&](std::string_view text, Values values) { AppendFilled(out, text, values); });
 }
 
 }  // namespace pembake

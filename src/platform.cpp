@@ -31,6 +31,8 @@ std::string Utf8FromWide(const wchar_t* text) {
     return utf8;
 }
 
+int CloseDescriptor(int fd) { return _close(fd); }
+
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int, char*[]) {
@@ -42,14 +44,6 @@ std::vector<std::string> CommandLineArguments(int, char*[]) {
     return args;
 }
 
-FileDescriptor::~FileDescriptor() { Close(); }
-
-bool FileDescriptor::Close() {
-    if (fd < 0) return true;
-    const bool closed = _close(fd) == 0;
-    fd = -1;
-    return closed;
-}
 
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::u8path(path); }
 
@@ -103,14 +97,11 @@ std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-FileDescriptor::~FileDescriptor() { Close(); }
+namespace {
 
-bool FileDescriptor::Close() {
-    if (fd < 0) return true;
-    const bool closed = close(fd) == 0;
-    fd = -1;
-    return closed;
-}
+int CloseDescriptor(int fd) { return close(fd); }
+
+}  // namespace
 
 std::filesystem::path NativePath(const std::string& path) { return path; }
 
@@ -159,5 +150,14 @@ void RemoveFile(const std::filesystem::path& path) { unlink(path.c_str()); }
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 #endif
+
+FileDescriptor::~FileDescriptor() { Close(); }
+
+bool FileDescriptor::Close() {
+    if (fd < 0) return true;
+    const bool closed = CloseDescriptor(fd) == 0;
+    fd = -1;
+    return closed;
+}
 
 }  // namespace pembake
