@@ -29,11 +29,18 @@ struct FormatReader {
     KeyReader* read;
 };
 
-// DER comes first, since its bytes may hold anything, a '\n' and "-----" too.
+// DER comes first, since its bytes may hold anything, a '\n' and "-----" too;
+// then PEM, since a file with a line that begins with "-----" is read as PEM or
+// not at all.
+// clang-format off
 constexpr FormatReader kReaders[] = {
-    {"DER", ReadDerKey},         {"PEM", ReadPemKey}, {"minisign or signify", ReadSignatureToolKey},
-    {"OpenSSH", ReadOpenSshKey}, {"raw", ReadRawKey},
+    {"DER", ReadDerKey},
+    {"PEM", ReadPemKey},
+    {"minisign or signify", ReadSignatureToolKey},
+    {"OpenSSH", ReadOpenSshKey},
+    {"raw", ReadRawKey},
 };
+// clang-format on
 
 // The key that a reader found; throws its refusal.
 Ed25519PublicKey KeyOrRefusal(const KeyReading& reading) {
