@@ -52,6 +52,32 @@ TEST_F(OutputFileTest, ReplacesAnExistingOutput) {
 #endif
 }
 
+// Files that the check must not take for the header itself nor for a key
+// file: each is replaced by the whole header.
+TEST_F(OutputFileTest, ReplacesWhatIsNeitherTheHeaderNorAKeyFile) {
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string kCases[] = {
+        // Empty, or the header cut short, as an interrupted write may leave it.
+        "",
+        header.substr(0, header.find('\n') + 1),
+        header.substr(0, header.size() / 2),
+        header.substr(0, header.size() - 1),
+        header + "\n",
+        // A BEGIN without its blank, or not at the start of its line, is no PEM line.
+        "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27),
+        "// -----BEGIN PUBLIC KEY-----\n",
+    };
+    for (const auto& contents : kCases) {
+        WriteFile(At("keys.h"), contents);
+        const RunResult result = RunPembake({"keys.h", "k.pem"});
+        EXPECT_EQ(result.status, 0) << contents;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(ReadFile(At("keys.h")), header) << contents;
+    }
+}
+
 TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
     WriteFile(At("k.pem"), kCountingKeyPem);
     const std::string kPrivate =
