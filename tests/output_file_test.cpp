@@ -84,6 +84,8 @@ TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
         "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIE6x\n-----END PRIVATE KEY-----\n";
     const std::string kPem = ": refusing to overwrite a PEM file with a header";
     const std::string kOther = ": refusing to overwrite a key file with a header";
+    const std::string kSsh =
+        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
     const struct {
         std::string output;
         std::string contents;
@@ -94,9 +96,9 @@ TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
         {"signer.key", kPrivate, kPem},
         {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
          kPem},
-        {"id_ed25519.pub",
-         "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f me\n",
-         kOther},
+        {"id_ed25519.pub", kSsh + " me\n", kOther},
+        // Padded by its comment to 4,096 bytes, the largest file read as a key file.
+        {"padded.pub", kSsh + " " + std::string(4096 - kSsh.size() - 2, 'c') + "\n", kOther},
         {"id_rsa.pub", "ssh-rsa AAAAB3NzaC1yc2E= me\n", kOther},
         {"minisign.key", "untrusted comment: minisign encrypted secret key\nRWQAAA==\n", kOther},
         {"release.hex", kCountingKeyHex + "\n", kOther},
@@ -112,6 +114,21 @@ TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
         EXPECT_EQ(result.err, "Error: " + c.output + c.message + "\n");
         EXPECT_EQ(ReadFile(At(c.output)), c.contents);
     }
+}
+
+TEST_F(OutputFileTest, RefusesToOverwriteADerPrivateKeyThatOpensslWrote) {
+    if (std::string(OPENSSL_EXE).empty()) GTEST_SKIP() << "no openssl that this build can run";
+    ASSERT_EQ(Run({OPENSSL_EXE, "genpkey", "-algorithm", "ed25519", "-outform", "DER", "-out",
+                   "signer.der"})
+                  .status,
+              0);
+    const std::string key = ReadFile(At("signer.der"));
+    ASSERT_EQ(key.size(), 48u);
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    const RunResult result = RunPembake({"signer.der", "k.pem"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: signer.der: refusing to overwrite a key file with a header\n");
+    EXPECT_EQ(ReadFile(At("signer.der")), key);
 }
 
 TEST_F(OutputFileTest, AnOutputThatCannotBeOpenedIsAnError) {
