@@ -209,6 +209,33 @@ TEST_F(OutputFileTest, ReplacingKeepsPermissionsAndSymlinks) {
 #endif
 }
 
+// A relative link target names a file beside the link, not in the working
+// folder, whether that file exists yet or not.
+TEST_F(OutputFileTest, ARelativeSymlinkIsFollowedFromItsOwnFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symlinks, which Windows lacks";
+#else
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("real.h"), kOldOutput);
+    fs::create_directories(At("sub"));
+    fs::create_symlink("real.h", At("sub/link.h"));
+
+    for (const bool exists : {false, true}) {
+        if (exists) WriteFile(At("sub/real.h"), kOldOutput);
+        const RunResult result = RunPembake({"sub/link.h", "k.pem"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFile(At("sub/real.h")), header) << "exists: " << exists;
+        EXPECT_EQ(ReadFile(At("real.h")), kOldOutput) << "exists: " << exists;
+        EXPECT_TRUE(fs::is_symlink(At("sub/link.h")));
+        EXPECT_EQ(fs::read_symlink(At("sub/link.h")), "real.h");
+        EXPECT_EQ(FilesIn(At("sub")), (std::vector<std::string>{"link.h", "real.h"}));
+    }
+#endif
+}
+
 TEST_F(OutputFileTest, DevicesAndPipesAreWrittenInPlace) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs /dev/stdout and /dev/full, which Windows does not have";
