@@ -209,6 +209,28 @@ TEST_F(OutputFileTest, ReplacingKeepsPermissionsAndSymlinks) {
 #endif
 }
 
+TEST_F(OutputFileTest, ReplacingKeepsTheSetgidAndStickyBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs permission bits, which Windows lacks";
+#else
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    for (const mode_t mode : {02750, 01644, 03604}) {
+        WriteFile(At("keys.h"), kOldOutput);
+        struct stat info {};
+        ASSERT_EQ(chmod(At("keys.h").c_str(), mode), 0);
+        ASSERT_EQ(stat(At("keys.h").c_str(), &info), 0);
+        // Only root, or the file's group, may set the setgid bit; some file
+        // systems drop the sticky bit.
+        if ((info.st_mode & 07777) != mode) GTEST_SKIP() << "cannot set mode " << std::oct << mode;
+
+        ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
+        EXPECT_NE(ReadFile(At("keys.h")), kOldOutput);
+        ASSERT_EQ(stat(At("keys.h").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    }
+#endif
+}
+
 // A relative link target names a file beside the link, not in the working
 // folder, whether that file exists yet or not.
 TEST_F(OutputFileTest, ARelativeSymlinkIsFollowedFromItsOwnFolder) {
