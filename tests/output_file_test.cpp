@@ -231,6 +231,53 @@ TEST_F(OutputFileTest, ReplacingKeepsTheSetgidAndStickyBits) {
 #endif
 }
 
+// The temporary file's name is easy to guess: one planted there, as a file or
+// as a symlink to a victim, must neither be written to nor written through.
+TEST_F(OutputFileTest, ThePlantedTemporaryFileIsNeverUsed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell and symlinks, which Windows lacks";
+#else
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kCountingKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("victim.h"), kOldOutput);
+    const struct {
+        std::string output;
+        std::string linkTarget;  // empty for a planted regular file
+    } kCases[] = {
+        {"file.h", ""},
+        {"victim-link.h", "victim.h"},
+        {"absent-link.h", "absent.h"},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At(c.output), kOldOutput);
+        const std::string plant = c.linkTarget.empty() ? "echo planted >" : "ln -s " + c.linkTarget;
+        // After exec, pembake has the shell's PID, which names its temporary file.
+        const RunResult result =
+            Run({"/bin/sh", "-c", plant + " \".$1.pembake-$$-0\" && exec \"$0\" \"$1\" k.pem",
+                 PEMBAKE_EXE, c.output});
+        EXPECT_EQ(result.status, 0) << c.output << ": " << result.err;
+        EXPECT_FALSE(fs::is_symlink(At(c.output))) << c.output;
+        EXPECT_EQ(ReadFile(At(c.output)), header) << c.output;
+        // The planted name alone is left, as it was.
+        std::vector<std::string> left;
+        for (const auto& name : FilesIn(At(".")))
+            if (name.rfind("." + c.output + ".pembake-", 0) == 0) left.push_back(name);
+        EXPECT_EQ(left.size(), 1u) << c.output;
+        if (left.size() != 1) continue;
+        EXPECT_EQ(left[0].substr(left[0].size() - 2), "-0");
+        if (c.linkTarget.empty()) {
+            EXPECT_EQ(ReadFile(At(left[0])), "planted\n");
+        } else {
+            EXPECT_EQ(fs::read_symlink(At(left[0])), c.linkTarget);
+        }
+    }
+    EXPECT_EQ(ReadFile(At("victim.h")), kOldOutput);
+    EXPECT_FALSE(fs::exists(At("absent.h")));
+#endif
+}
+
 // A relative link target names a file beside the link, not in the working
 // folder, whether that file exists yet or not.
 TEST_F(OutputFileTest, ARelativeSymlinkIsFollowedFromItsOwnFolder) {
