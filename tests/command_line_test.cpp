@@ -264,8 +264,8 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
 
 TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
     const std::string kNames[] = {
-        "1keys", "a::",   "::a",    "a:::b", "a::::b", "a b",   "a-b",
-        "a.b",   "class", "a::new", "keys!", "ключ",   "a::1b", ":",
+        "1keys", "a::",    "::a",   "a:::b", "a::::b", "a b", "a-b", "a.b",
+        "class", "a::new", "keys!", "ключ",  "a::1b",  ":",   "a:b",
     };
     for (const auto& name : kNames) {
         const RunResult result = RunPembake({"--namespace", name, "keys.h", "missing.pem"});
@@ -273,6 +273,32 @@ TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
         EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
         const RunResult joined = RunPembake({"--namespace=" + name, "keys.h", "missing.pem"});
         EXPECT_EQ(joined.err, "Error: invalid namespace: " + name + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+}
+
+// Every word that C++17 reserves, which no namespace may be named after.
+TEST_F(CommandLineTest, EveryKeywordIsRefusedAsANamespace) {
+    // clang-format off
+    const std::string kKeywords[] = {
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+        "case", "catch", "char", "char16_t", "char32_t", "class", "compl", "const", "const_cast",
+        "constexpr", "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast",
+        "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
+        "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+        "reinterpret_cast", "return", "short", "signed", "sizeof", "static", "static_assert",
+        "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true",
+        "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+        "volatile", "wchar_t", "while", "xor", "xor_eq",
+    };
+    // clang-format on
+    for (const auto& keyword : kKeywords) {
+        for (const std::string& name : {keyword, "a::" + keyword}) {
+            const RunResult result = RunPembake({"--namespace=" + name, "keys.h", "missing.pem"});
+            EXPECT_EQ(result.status, 1) << name;
+            EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
 }
