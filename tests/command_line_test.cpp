@@ -227,6 +227,7 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
         {{"--namespace", "_k2::K_3", "--", "c.h", "k.pem"}, 0, "", "c.h", "_k2::K_3"},
         {{"--", "--d.h", "k.pem"}, 0, "", "--d.h", ""},
         {{"e.h", "--x.pem"}, 0, "", "e.h", ""},
+        {{"-o.h", "k.pem"}, 0, "", "-o.h", ""},
         {{"f.h", "--namespace", "x"}, 1, "Error: Cannot open: --namespace\n", "", ""},
         {{"--bogus", "g.h", "k.pem"}, 1, "Error: unknown option: --bogus\n" + kUsage, "", ""},
         {{"--namespacex=a", "g.h", "k.pem"},
