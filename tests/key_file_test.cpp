@@ -1,0 +1,84 @@
+// Runs the built pembake as a real process on key files that test how it
+// reads them: how much it takes in, where it stops, and how fast.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "test_support.h"
+
+namespace pembake::test {
+namespace {
+
+constexpr std::size_t k64MiB = 64 * 1024 * 1024;
+
+// How long the call took, in milliseconds, for a message that reads well.
+template <typename Call>
+long long MillisecondsFor(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// The key after comment lines that bring the file to size bytes. Reading
+// stops at the END line, so the key comes last for every byte to count.
+std::string KeyAfterComments(std::size_t size) {
+    std::string text(size - kCountingKeyPem.size(), '#');
+    for (std::size_t i = 63; i < text.size(); i += 64) text[i] = '\n';
+    text.back() = '\n';
+    return text + kCountingKeyPem;
+}
+
+class KeyFileTest : public TempDirTest {};
+
+TEST_F(KeyFileTest, AKeyFileOfUpTo64MiBIsRead) {
+    WriteFile(At("largest.pem"), KeyAfterComments(k64MiB));
+    ASSERT_EQ(std::filesystem::file_size(At("largest.pem")), 67108864u);
+    const RunResult read = RunPembake({"keys.h", "largest.pem"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, "");
+    EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine("largest", kCountingKeyHex)),
+              std::string::npos);
+
+    WriteFile(At("larger.pem"), KeyAfterComments(k64MiB + 1));
+    const RunResult refused = RunPembake({"larger.h", "larger.pem"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: larger.pem: key file larger than 64 MiB\n");
+    EXPECT_FALSE(std::filesystem::exists(At("larger.h")));
+}
+
+TEST_F(KeyFileTest, ReadingStopsAtAPrivateKeysBeginLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a FIFO, which Windows does not have";
+#else
+    // The writer sends the BEGIN line, then holds the FIFO open without writing.
+    ASSERT_EQ(mkfifo(At("signer.pem").c_str(), 0600), 0);
+    std::thread writer([this] {
+        std::ofstream out(At("signer.pem"));
+        out << "-----BEGIN PRIVATE KEY-----\n" << std::flush;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    RunResult result;
+    const long long milliseconds = MillisecondsFor([&] {
+        result = RunPembake({"keys.h", "signer.pem"});
+    });
+    writer.join();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: " + PrivateKeyMessage("signer.pem") + "\n");
+    EXPECT_LT(milliseconds, 2000);
+    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+#endif
+}
+
+}  // namespace
+}  // namespace pembake::test
