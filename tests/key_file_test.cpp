@@ -80,5 +80,24 @@ TEST_F(KeyFileTest, ReadingStopsAtAPrivateKeysBeginLine) {
 #endif
 }
 
+// A file without line ends, read to the limit. A scan that looks again at
+// the bytes read so far on each read takes over 20 s; a linear one takes
+// 0.2 s under the sanitizers, and under 2 s on a heavily loaded machine.
+TEST_F(KeyFileTest, AnEndlessFileIsRefusedAt64MiBInLinearTime) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /dev/zero, which Windows does not have";
+#else
+    RunResult result;
+    const long long milliseconds = MillisecondsFor([&] {
+        result = RunPembake({"keys.h", "/dev/zero"});
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: /dev/zero: key file larger than 64 MiB\n");
+    EXPECT_LT(milliseconds, 5000);
+    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+#endif
+}
+
 }  // namespace
 }  // namespace pembake::test
