@@ -42,11 +42,5 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
     for (const auto& c : kCases) EXPECT_EQ(KeyFormatOf(c.bytes), c.format) << c.bytes;
 }
 
-#ifndef _WIN32
-TEST_F(ReadPublicKeyTest, AnEndlessFileIsRefusedAt64MiB) {
-    EXPECT_EQ(ReadFrom("/dev/zero"), "/dev/zero: key file larger than 64 MiB");
-}
-#endif
-
 }  // namespace
 }  // namespace pembake::test

@@ -65,8 +65,9 @@ TEST_F(OutputFileTest, ReplacesWhatIsNeitherTheHeaderNorAKeyFile) {
         header.substr(0, header.size() / 2),
         header.substr(0, header.size() - 1),
         header + "\n",
-        // A BEGIN without its blank, or not at the start of its line, is no PEM line.
-        "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27),
+        // A BEGIN without its blank, or not at the start of its line, is no
+        // PEM line; the first file is larger than any key file.
+        "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27) + std::string(5000, '#'),
         "// -----BEGIN PUBLIC KEY-----\n",
     };
     for (const auto& contents : kCases) {
@@ -102,6 +103,8 @@ TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
         {"id_rsa.pub", "ssh-rsa AAAAB3NzaC1yc2E= me\n", kOther},
         {"minisign.key", "untrusted comment: minisign encrypted secret key\nRWQAAA==\n", kOther},
         {"release.hex", kCountingKeyHex + "\n", kOther},
+        // Read as PEM, though it holds no PEM block.
+        {"broken.pem", "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27), kOther},
         {"release.der",
          std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) +
              std::string(32, '\x07'),
