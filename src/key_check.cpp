@@ -9,37 +9,44 @@
 namespace pembake {
 namespace {
 
-// The 128-bit sums of 64 x 64-bit products that field multiplication needs:
-// the compiler's own type where it has one, else a pair of words built from
-// 32-bit halves, which every compiler has (MSVC lacks unsigned __int128).
+// The sums of 64 x 64-bit products that field multiplication needs, up to
+// 2^115: the compiler's 128-bit type where it has one, else three words of
+// plain 64-bit arithmetic, which every compiler has (MSVC lacks the type).
 #if defined(__SIZEOF_INT128__) && !defined(PEMBAKE_PORTABLE_MULTIPLY)
 __extension__ typedef unsigned __int128 Wide;
 
 inline Wide Product(std::uint64_t a, std::uint64_t b) { return static_cast<Wide>(a) * b; }
 inline std::uint64_t Low(Wide w) { return static_cast<std::uint64_t>(w); }
-// Callers keep w below 2^115, so that the result fits.
 inline std::uint64_t Shift51(Wide w) { return static_cast<std::uint64_t>(w >> 51); }
 #else
+// low + middle 2^27 + high 2^54. Factors split at bit 27 give partial
+// products small enough to add up without a carry: the field's operands are
+// below 2^55 and 19 times that, and a sum has at most five products and one
+// carry, so every word stays below 2^62. Carries move once, in Shift51.
 struct Wide {
     std::uint64_t low;
+    std::uint64_t middle;
     std::uint64_t high;
 };
 
+constexpr std::uint64_t kMask27 = (std::uint64_t{1} << 27) - 1;
+
 inline Wide Product(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t kHalf = 0xFFFFFFFFu;
-    const std::uint64_t a0 = a & kHalf, a1 = a >> 32, b0 = b & kHalf, b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    // Below 3 * 2^32: the middle column cannot overflow.
-    const std::uint64_t middle = (p00 >> 32) + (p01 & kHalf) + (p10 & kHalf);
-    return {(middle << 32) | (p00 & kHalf), p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32)};
+    const std::uint64_t a0 = a & kMask27, a1 = a >> 27, b0 = b & kMask27, b1 = b >> 27;
+    return {a0 * b0, a0 * b1 + a1 * b0, a1 * b1};
 }
 inline Wide operator+(Wide a, Wide b) {
-    const std::uint64_t low = a.low + b.low;
-    return {low, a.high + b.high + (low < a.low ? 1u : 0u)};
+    return {a.low + b.low, a.middle + b.middle, a.high + b.high};
 }
-inline Wide operator+(Wide a, std::uint64_t b) { return a + Wide{b, 0}; }
-inline std::uint64_t Low(Wide w) { return w.low; }
-inline std::uint64_t Shift51(Wide w) { return (w.low >> 51) | (w.high << 13); }
+inline Wide operator+(Wide a, std::uint64_t b) {
+    return {a.low + (b & kMask27), a.middle + (b >> 27), a.high};
+}
+// The value mod 2^64: the words' wrapping sum.
+inline std::uint64_t Low(Wide w) { return w.low + (w.middle << 27) + (w.high << 54); }
+inline std::uint64_t Shift51(Wide w) {
+    const std::uint64_t below54 = w.low + ((w.middle & kMask27) << 27);
+    return (below54 >> 51) + (((w.middle >> 27) + w.high) << 3);
+}
 #endif
 
 // An element of the field mod p = 2^255 - 19 as five 51-bit limbs, little
