@@ -20,9 +20,10 @@ inline std::uint64_t Low(Wide w) { return static_cast<std::uint64_t>(w); }
 inline std::uint64_t Shift51(Wide w) { return static_cast<std::uint64_t>(w >> 51); }
 #else
 // low + middle 2^27 + high 2^54. Factors split at bit 27 give partial
-// products small enough to add up without a carry: the field's operands are
-// below 2^55 and 19 times that, and a sum has at most five products and one
-// carry, so every word stays below 2^62. Carries move once, in Shift51.
+// products small enough to add up without a carry: of the two factors one is
+// below 2^55 and the other below 19 * 2^54, and a sum has at most five
+// products and one carry, so every word stays below 2^62. Carries move once,
+// in Shift51.
 struct Wide {
     std::uint64_t low;
     std::uint64_t middle;
@@ -204,7 +205,7 @@ Cached ToCached(const Extended& p) {
 Cached Negated(const Cached& q) { return {q.yMinusX, q.yPlusX, q.twoZ, Neg(q.twoDT)}; }
 
 // Hisil, Wong, Carter and Dawson's formulas for a = -1 (2008). Both are
-// complete on this curve, as d is not a square: no input needs a special case.
+// complete on this curve, as d is not a square: no input needs a case of its own.
 Completed Double(const Projective& p) {
     const Fe a = Sq(p.x);
     const Fe b = Sq(p.y);
