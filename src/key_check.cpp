@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace pembake {
@@ -400,14 +401,15 @@ PointFault FindPointFault(const Ed25519PublicKey& key) {
 }
 
 void CheckPublicKey(const Ed25519PublicKey& key, const std::string& path, bool allowTestKeys) {
-    if (const char* message = FaultMessage(FindPointFault(key))) throw Refusal(path, message);
+    if (const char* message = FaultMessage(FindPointFault(key)))
+        throw std::runtime_error(path + ": " + message);
     if (allowTestKeys) return;
     const std::string hex = ToHex(key);
     for (const PublishedTestKey& testKey : kPublishedTestKeys) {
         if (hex == testKey.hex) {
-            throw Refusal(path, std::string("published test key (") + testKey.name +
-                                    "): anyone can sign with it (--allow-test-keys accepts it "
-                                    "in a test build)");
+            throw std::runtime_error(path + ": published test key (" + testKey.name +
+                                     "): anyone can sign with it (--allow-test-keys accepts it "
+                                     "in a test build)");
         }
     }
 }
