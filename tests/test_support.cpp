@@ -2,6 +2,8 @@
 
 #include "key_intake.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,67 @@ std::string HexOf(const std::string& bytes) {
         hex += kDigits[c & 0x0F];
     }
     return hex;
+}
+
+std::string BytesOfHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string Base64(const std::string& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        // Up to three bytes as one 24-bit group, missing bytes as zeros.
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            group <<= 8;
+            if (i + j < bytes.size()) group |= static_cast<unsigned char>(bytes[i + j]);
+        }
+        const std::size_t characters = std::min<std::size_t>(bytes.size() - i, 3) + 1;
+        for (std::size_t j = 0; j < 4; ++j)
+            text += j < characters ? kAlphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
+    }
+    return text;
+}
+
+std::string UrlSafeBase64(const std::string& bytes) {
+    std::string text = Base64(bytes);
+    for (char& c : text) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
+    }
+    return text;
+}
+
+std::string DerOf(const std::string& keyBytes) {
+    return BytesOfHex("302a300506032b6570032100") + keyBytes;
+}
+
+std::string PemOf(const std::string& keyBytes) {
+    const std::string body = Base64(DerOf(keyBytes));
+    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+    for (std::size_t i = 0; i < body.size(); i += 64) pem += body.substr(i, 64) + "\n";
+    return pem + "-----END PUBLIC KEY-----\n";
+}
+
+std::string OpenSshBlobOf(const std::string& keyBytes) {
+    return BytesOfHex("0000000b") + "ssh-ed25519" + BytesOfHex("00000020") + keyBytes;
+}
+
+std::string OpenSshLineOf(const std::string& keyBytes) {
+    return "ssh-ed25519 " + Base64(OpenSshBlobOf(keyBytes));
+}
+
+std::string SignatureToolBlobOf(const std::string& keyBytes, const std::string& keyNumber) {
+    return "Ed" + keyNumber + keyBytes;
+}
+
+std::string SignatureToolFileOf(const std::string& keyBytes, const std::string& comment) {
+    return "untrusted comment: " + comment + "\n" + Base64(SignatureToolBlobOf(keyBytes)) + "\n";
 }
 
 TempDirTest::TempDirTest() {

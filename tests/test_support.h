@@ -8,6 +8,44 @@
 
 namespace pembake::test {
 
+// Test-side encoders, written apart from pembake's readers, that build each key
+// file format from a key's 32 bytes.
+std::string HexOf(const std::string& bytes);
+std::string BytesOfHex(const std::string& hex);
+std::string Base64(const std::string& bytes);
+// Base64 with '-' and '_' for '+' and '/', padded as Base64 is.
+std::string UrlSafeBase64(const std::string& bytes);
+// The SubjectPublicKeyInfo: 302a300506032b6570032100, then the key.
+std::string DerOf(const std::string& keyBytes);
+// The DER in Base64 lines of 64 characters, between BEGIN and END PUBLIC KEY lines.
+std::string PemOf(const std::string& keyBytes);
+// The length-prefixed "ssh-ed25519", then the length-prefixed key.
+std::string OpenSshBlobOf(const std::string& keyBytes);
+// "ssh-ed25519 " and the blob in Base64, without a comment or a line end.
+std::string OpenSshLineOf(const std::string& keyBytes);
+// The key number that the signify and minisign blobs carry: 01 02 ... 08.
+inline const std::string kKeyNumber = "\x01\x02\x03\x04\x05\x06\x07\x08";
+// "Ed", the 8-byte key number, then the key.
+std::string SignatureToolBlobOf(const std::string& keyBytes,
+                                const std::string& keyNumber = kKeyNumber);
+// An "untrusted comment: " line, then the blob in Base64 on a line of its own.
+std::string SignatureToolFileOf(const std::string& keyBytes, const std::string& comment);
+
+// The fixture key: a real Ed25519 public key, the last 32 bytes of what
+//   openssl genpkey -algorithm ed25519 | openssl pkey -pubout -outform DER
+// wrote once; the private key was never kept. It was made again until its
+// standard Base64 held '+' and '/', so that its URL-safe form holds '-' and '_'.
+inline const std::string kFixtureKeyHex =
+    "a47b62571cfbbc9dff532f63166369b3d5fef0ac50fcefa5d3db4ee8cb0e1c0a";
+inline const std::string kFixtureKeyBytes = BytesOfHex(kFixtureKeyHex);
+inline const std::string kFixtureKeyPem = PemOf(kFixtureKeyBytes);
+
+// A second real key, made the same way, for tests that need two distinct keys.
+inline const std::string kOtherKeyHex =
+    "81ae8c630504e45506996955fd95d1f82f51c9bfb0fdbc5a5dabc6660fb1ae37";
+inline const std::string kOtherKeyBytes = BytesOfHex(kOtherKeyHex);
+inline const std::string kOtherKeyPem = PemOf(kOtherKeyBytes);
+
 // A PEM public key whose 32 key bytes are 0x00, 0x01, ..., 0x1f.
 inline const std::string kCountingKeyPem =
     "-----BEGIN PUBLIC KEY-----\n"
@@ -38,7 +76,6 @@ std::string SourcePath(const std::string& relative);
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
-std::string HexOf(const std::string& bytes);
 
 // Each test gets a fresh work folder of its own, removed afterwards; commands
 // run in it, their standard output and error are caught outside it.
