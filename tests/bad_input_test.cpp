@@ -96,12 +96,11 @@ TEST_F(BadInputTest, EveryPrivateKeyLabelIsRefused) {
 
 TEST_F(BadInputTest, AKeyAfterAMultiMegabyteBodyIsFound) {
     // The key's DER at the end of a body of several megabytes of other bytes.
-    const std::string body =
-        Base64Lines(100000) + "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n";
+    const std::string body = Base64Lines(100000) + Base64(DerOf(kFixtureKeyBytes)) + "\n";
     WriteFile(At("big.pem"), kBegin + body + kEnd);
     const RunResult result = RunPembake({"keys.h", "big.pem"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(ReadFile(At("keys.h")).find("big_data = \"" + kCountingKeyHex + "\";\n"),
+    EXPECT_NE(ReadFile(At("keys.h")).find("big_data = \"" + kFixtureKeyHex + "\";\n"),
               std::string::npos);
 }
 

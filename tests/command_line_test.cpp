@@ -40,7 +40,7 @@ TEST_F(CommandLineTest, FewerThanTwoArgumentsPrintUsage) {
 }
 
 TEST_F(CommandLineTest, WritesTheHeaderForOneKey) {
-    WriteFile(At("release.pem"), kCountingKeyPem);
+    WriteFile(At("release.pem"), kFixtureKeyPem);
     const RunResult result = RunPembake({"keys.h", "release.pem"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
@@ -48,7 +48,7 @@ TEST_F(CommandLineTest, WritesTheHeaderForOneKey) {
     const std::string header = ReadFile(At("keys.h"));
     EXPECT_EQ(header.size(), 469u);
     EXPECT_EQ(header.substr(187),
-              ConstantLine("release", kCountingKeyHex) +
+              ConstantLine("release", kFixtureKeyHex) +
                   "\n"
                   "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n" +
                   EntryLine("release") +
@@ -66,14 +66,12 @@ TEST_F(CommandLineTest, TheSampleKeysGiveTheGoldenHeader) {
 
 TEST_F(CommandLineTest, CrlfLineEndsGiveTheSameKey) {
     std::string crlf;
-    for (const char c : kCountingKeyPem)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    WriteFile(At("lf.pem"), kCountingKeyPem);
+    for (const char c : kFixtureKeyPem) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(At("lf.pem"), kFixtureKeyPem);
     WriteFile(At("crlf.pem"), crlf);
     ASSERT_EQ(RunPembake({"lf.h", "lf.pem"}).status, 0);
     ASSERT_EQ(RunPembake({"crlf.h", "crlf.pem"}).status, 0);
-    EXPECT_NE(ReadFile(At("crlf.h")).find(ConstantLine("crlf", kCountingKeyHex)),
-              std::string::npos);
+    EXPECT_NE(ReadFile(At("crlf.h")).find(ConstantLine("crlf", kFixtureKeyHex)), std::string::npos);
     EXPECT_EQ(ReadFile(At("crlf.h")).size(), ReadFile(At("lf.h")).size() + 6);
 }
 
@@ -85,7 +83,7 @@ TEST_F(CommandLineTest, TakesUnicodePathsAndWritesTheirNamesAsUtf8) {
     for (const auto& key : kKeys) {
         const auto path = At("") / std::filesystem::u8path(key);
         std::filesystem::create_directories(path.parent_path());
-        WriteFile(path, kCountingKeyPem);
+        WriteFile(path, kFixtureKeyPem);
     }
     const std::string output = u8"ключи/заголовок.h";
     const RunResult baked = RunPembake({output, kKeys[0], kKeys[1], kKeys[2]});
@@ -108,7 +106,7 @@ TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
     const std::vector<std::string> kNames = {"release", "beta", "a.b", "noext", "", "key"};
     std::vector<std::string> args = {"keys.h"};
     for (const auto& path : kPaths) {
-        WriteFile(At(path), kCountingKeyPem);
+        WriteFile(At(path), kFixtureKeyPem);
         args.push_back(path);
     }
     ASSERT_EQ(RunPembake(args).status, 0);
@@ -116,7 +114,7 @@ TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
     std::string constants;
     std::string entries;
     for (const auto& name : kNames) {
-        constants += ConstantLine(name, kCountingKeyHex);
+        constants += ConstantLine(name, kFixtureKeyHex);
         entries += EntryLine(name);
     }
     const std::string header = ReadFile(At("keys.h"));
@@ -126,19 +124,19 @@ TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
 }
 
 TEST_F(CommandLineTest, TheSameKeyTwiceGivesTwoEntries) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     const RunResult result = RunPembake({"keys.h", "k.pem", "k.pem"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string header = ReadFile(At("keys.h"));
-    EXPECT_NE(header.find(ConstantLine("k", kCountingKeyHex) + ConstantLine("k", kCountingKeyHex)),
+    EXPECT_NE(header.find(ConstantLine("k", kFixtureKeyHex) + ConstantLine("k", kFixtureKeyHex)),
               std::string::npos);
     EXPECT_NE(header.find(EntryLine("k") + EntryLine("k")), std::string::npos);
 }
 
 TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
     std::filesystem::create_directories(At("sub/folder.pem"));
-    WriteFile(At("good.pem"), kCountingKeyPem);
+    WriteFile(At("good.pem"), kFixtureKeyPem);
     WriteFile(At("empty.pem"), "");
     WriteFile(At("private.pem"),
               "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n");
@@ -179,7 +177,7 @@ TEST_F(CommandLineTest, KeysAfterAFailedOneAreNeverOpened) {
     GTEST_SKIP() << "needs a FIFO, which Windows does not have";
 #else
     // Opening a FIFO with no writer blocks, so the run would hang if pembake opened it.
-    WriteFile(At("first.pem"), kCountingKeyPem);
+    WriteFile(At("first.pem"), kFixtureKeyPem);
     WriteFile(At("second.pem"), "no PEM here\n");
     ASSERT_EQ(mkfifo(At("third.pem").c_str(), 0600), 0);
     WriteFile(At("keys.h"), kOldOutput);
@@ -198,7 +196,7 @@ TEST_F(CommandLineTest, ReadingStopsAtTheEndLineWithoutWaitingForMore) {
     ASSERT_EQ(mkfifo(At("k.pem").c_str(), 0600), 0);
     std::thread writer([this] {
         std::ofstream out(At("k.pem"));
-        out << kCountingKeyPem << std::flush;
+        out << kFixtureKeyPem << std::flush;
         std::this_thread::sleep_for(std::chrono::seconds(3));
     });
     const auto start = std::chrono::steady_clock::now();
@@ -212,8 +210,8 @@ TEST_F(CommandLineTest, ReadingStopsAtTheEndLineWithoutWaitingForMore) {
 }
 
 TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
-    WriteFile(At("--x.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("--x.pem"), kFixtureKeyPem);
     const std::string kInvalid = "Error: invalid namespace: ";
     const struct {
         std::vector<std::string> args;
@@ -256,7 +254,7 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
         const std::string header = ReadFile(At(c.output));
         const std::string opening = "namespace " + c.nameSpace + " {\n";
         EXPECT_EQ(header.find(opening) != std::string::npos, !c.nameSpace.empty()) << c.output;
-        EXPECT_NE(header.find(ConstantLine(KeyNameFromArgs(c.args), kCountingKeyHex)),
+        EXPECT_NE(header.find(ConstantLine(KeyNameFromArgs(c.args), kFixtureKeyHex)),
                   std::string::npos);
     }
     // No error left a file behind.
@@ -307,7 +305,7 @@ TEST_F(CommandLineTest, EveryKeywordIsRefusedAsANamespace) {
 // The header without options, with the namespace's two insertions: after the
 // includes' comment and its blank line, and at the end.
 TEST_F(CommandLineTest, WritesTheNamespacedHeader) {
-    WriteFile(At("release.pem"), kCountingKeyPem);
+    WriteFile(At("release.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"plain.h", "release.pem"}).status, 0);
     ASSERT_EQ(RunPembake({"--namespace", "app::update_keys", "keys.h", "release.pem"}).status, 0);
     const std::string plain = ReadFile(At("plain.h"));

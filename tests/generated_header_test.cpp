@@ -17,12 +17,8 @@ class GeneratedHeaderTest : public TempDirTest {};
 TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
     if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
 
-    const std::string kOtherHex = std::string(62, 'f') + "a5";
-    WriteFile(At("release.pem"), kCountingKeyPem);
-    WriteFile(At("staging.pem"),
-              "-----BEGIN PUBLIC KEY-----\n"
-              "MCowBQYDK2VwAyEA/////////////////////////////////////////6U=\n"
-              "-----END PUBLIC KEY-----\n");
+    WriteFile(At("release.pem"), kFixtureKeyPem);
+    WriteFile(At("staging.pem"), kOtherKeyPem);
     const RunResult baked = RunPembake({"keys.h", "release.pem", "staging.pem"});
     ASSERT_EQ(baked.status, 0) << baked.err;
 
@@ -39,11 +35,11 @@ TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
               "static_assert(AllDefaultKeys[0].name == \"release\");\n"
               "static_assert(AllDefaultKeys[0].data == release_data);\n"
               "static_assert(release_data == \"" +
-                  kCountingKeyHex +
+                  kFixtureKeyHex +
                   "\");\n"
                   "static_assert(AllDefaultKeys[1].name == \"staging\");\n"
                   "static_assert(AllDefaultKeys[1].data == \"" +
-                  kOtherHex +
+                  kOtherKeyHex +
                   "\");\n"
                   "int main() {\n"
                   "    if (FirstKey() != &AllDefaultKeys[0]) return 2;\n"
@@ -56,7 +52,7 @@ TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
 
     const RunResult ran = Run({At("keys-app").string()});
     EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out, "release " + kCountingKeyHex + "\nstaging " + kOtherHex + "\n");
+    EXPECT_EQ(ran.out, "release " + kFixtureKeyHex + "\nstaging " + kOtherKeyHex + "\n");
 }
 
 // Two key sets whose keys share a name, each baked into its own namespace: one
@@ -65,13 +61,9 @@ TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
 TEST_F(GeneratedHeaderTest, TwoNamespacedKeySetsStayApart) {
     if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
 
-    const std::string kOtherHex = std::string(62, 'f') + "a5";
     std::filesystem::create_directory(At("plugin"));
-    WriteFile(At("release.pem"), kCountingKeyPem);
-    WriteFile(At("plugin/release.pem"),
-              "-----BEGIN PUBLIC KEY-----\n"
-              "MCowBQYDK2VwAyEA/////////////////////////////////////////6U=\n"
-              "-----END PUBLIC KEY-----\n");
+    WriteFile(At("release.pem"), kFixtureKeyPem);
+    WriteFile(At("plugin/release.pem"), kOtherKeyPem);
     for (const auto& [header, nameSpace, key] :
          {std::tuple{"update_keys.h", "app::update_keys", "release.pem"},
           std::tuple{"plugin_keys.h", "plugin_keys", "plugin/release.pem"}}) {
@@ -106,7 +98,7 @@ TEST_F(GeneratedHeaderTest, TwoNamespacedKeySetsStayApart) {
 
     const RunResult ran = Run({At("key-sets").string()});
     EXPECT_EQ(ran.status, 0);
-    const std::string bothKeys = kCountingKeyHex + " " + kOtherHex + "\n";
+    const std::string bothKeys = kFixtureKeyHex + " " + kOtherKeyHex + "\n";
     EXPECT_EQ(ran.out, bothKeys + bothKeys);
 }
 

@@ -33,10 +33,10 @@ long long MillisecondsFor(Call call) {
 // The key after comment lines that bring the file to size bytes. Reading
 // stops at the END line, so the key comes last for every byte to count.
 std::string KeyAfterComments(std::size_t size) {
-    std::string text(size - kCountingKeyPem.size(), '#');
+    std::string text(size - kFixtureKeyPem.size(), '#');
     for (std::size_t i = 63; i < text.size(); i += 64) text[i] = '\n';
     text.back() = '\n';
-    return text + kCountingKeyPem;
+    return text + kFixtureKeyPem;
 }
 
 class KeyFileTest : public TempDirTest {};
@@ -47,7 +47,7 @@ TEST_F(KeyFileTest, AKeyFileOfUpTo64MiBIsRead) {
     const RunResult read = RunPembake({"keys.h", "largest.pem"});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.err, "");
-    EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine("largest", kCountingKeyHex)),
+    EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine("largest", kFixtureKeyHex)),
               std::string::npos);
 
     WriteFile(At("larger.pem"), KeyAfterComments(k64MiB + 1));

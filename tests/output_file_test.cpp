@@ -43,7 +43,7 @@ class OutputFileTest : public TempDirTest {};
 
 TEST_F(OutputFileTest, ReplacesAnExistingOutput) {
     WriteFile(At("keys.h"), std::string(5000, 'x'));
-    WriteFile(At("release.pem"), kCountingKeyPem);
+    WriteFile(At("release.pem"), kFixtureKeyPem);
     [[maybe_unused]] const auto inode = InodeOf(At("keys.h"));
     EXPECT_EQ(RunPembake({"keys.h", "release.pem"}).status, 0);
     EXPECT_EQ(ReadFile(At("keys.h")).size(), 469u);
@@ -55,7 +55,7 @@ TEST_F(OutputFileTest, ReplacesAnExistingOutput) {
 // Files that the check must not take for the header itself nor for a key
 // file: each is replaced by the whole header.
 TEST_F(OutputFileTest, ReplacesWhatIsNeitherTheHeaderNorAKeyFile) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
     const std::string header = ReadFile(At("expected.h"));
     const std::string kCases[] = {
@@ -67,7 +67,7 @@ TEST_F(OutputFileTest, ReplacesWhatIsNeitherTheHeaderNorAKeyFile) {
         header + "\n",
         // A BEGIN without its blank, or not at the start of its line, is no
         // PEM line; the first file is larger than any key file.
-        "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27) + std::string(5000, '#'),
+        "-----BEGINX PUBLIC KEY-----\n" + kFixtureKeyPem.substr(27) + std::string(5000, '#'),
         "// -----BEGIN PUBLIC KEY-----\n",
     };
     for (const auto& contents : kCases) {
@@ -80,20 +80,19 @@ TEST_F(OutputFileTest, ReplacesWhatIsNeitherTheHeaderNorAKeyFile) {
 }
 
 TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     const std::string kPrivate =
         "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIE6x\n-----END PRIVATE KEY-----\n";
     const std::string kPem = ": refusing to overwrite a PEM file with a header";
     const std::string kOther = ": refusing to overwrite a key file with a header";
-    const std::string kSsh =
-        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+    const std::string kSsh = OpenSshLineOf(kFixtureKeyBytes);
     const struct {
         std::string output;
         std::string contents;
         std::string message;
     } kCases[] = {
-        {"k.pem", kCountingKeyPem, kPem},
-        {"bom.pem", "\xEF\xBB\xBF" + kCountingKeyPem, kPem},
+        {"k.pem", kFixtureKeyPem, kPem},
+        {"bom.pem", "\xEF\xBB\xBF" + kFixtureKeyPem, kPem},
         {"signer.key", kPrivate, kPem},
         {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
          kPem},
@@ -102,13 +101,10 @@ TEST_F(OutputFileTest, RefusesToOverwriteAKeyFile) {
         {"padded.pub", kSsh + " " + std::string(4096 - kSsh.size() - 2, 'c') + "\n", kOther},
         {"id_rsa.pub", "ssh-rsa AAAAB3NzaC1yc2E= me\n", kOther},
         {"minisign.key", "untrusted comment: minisign encrypted secret key\nRWQAAA==\n", kOther},
-        {"release.hex", kCountingKeyHex + "\n", kOther},
+        {"release.hex", kFixtureKeyHex + "\n", kOther},
         // Read as PEM, though it holds no PEM block.
-        {"broken.pem", "-----BEGINX PUBLIC KEY-----\n" + kCountingKeyPem.substr(27), kOther},
-        {"release.der",
-         std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) +
-             std::string(32, '\x07'),
-         kOther},
+        {"broken.pem", "-----BEGINX PUBLIC KEY-----\n" + kFixtureKeyPem.substr(27), kOther},
+        {"release.der", DerOf(kFixtureKeyBytes), kOther},
     };
     for (const auto& c : kCases) {
         if (c.output != "k.pem") WriteFile(At(c.output), c.contents);
@@ -127,7 +123,7 @@ TEST_F(OutputFileTest, RefusesToOverwriteADerPrivateKeyThatOpensslWrote) {
               0);
     const std::string key = ReadFile(At("signer.der"));
     ASSERT_EQ(key.size(), 48u);
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     const RunResult result = RunPembake({"signer.der", "k.pem"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: signer.der: refusing to overwrite a key file with a header\n");
@@ -135,7 +131,7 @@ TEST_F(OutputFileTest, RefusesToOverwriteADerPrivateKeyThatOpensslWrote) {
 }
 
 TEST_F(OutputFileTest, AnOutputThatCannotBeOpenedIsAnError) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     const RunResult result = RunPembake({"no/such/dir/keys.h", "k.pem"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -143,7 +139,7 @@ TEST_F(OutputFileTest, AnOutputThatCannotBeOpenedIsAnError) {
 }
 
 TEST_F(OutputFileTest, AnUnchangedHeaderIsLeftAlone) {
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
     const auto past = std::filesystem::last_write_time(At("keys.h")) - std::chrono::hours(1);
     std::filesystem::last_write_time(At("keys.h"), past);
@@ -166,7 +162,7 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #else
     // 2,000 entries make a header of about 280 KiB; the limit stops its write
     // at 32 KiB (dash counts ulimit -f in 512-byte blocks, bash in 1024).
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     WriteFile(At("keys.h"), kOldOutput);
     std::vector<std::string> argv = {
         "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"", PEMBAKE_EXE, "keys.h"};
@@ -184,7 +180,7 @@ TEST_F(OutputFileTest, ReplacingKeepsPermissionsAndSymlinks) {
     GTEST_SKIP() << "needs symlinks and permission bits, which Windows lacks";
 #else
     namespace fs = std::filesystem;
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     fs::create_directories(At("real"));
     WriteFile(At("real/old.h"), kOldOutput);
     fs::permissions(At("real/old.h"),
@@ -216,7 +212,7 @@ TEST_F(OutputFileTest, ReplacingKeepsTheSetgidAndStickyBits) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs permission bits, which Windows lacks";
 #else
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     for (const mode_t mode : {02750, 01644, 03604}) {
         WriteFile(At("keys.h"), kOldOutput);
         struct stat info {};
@@ -241,7 +237,7 @@ TEST_F(OutputFileTest, ThePlantedTemporaryFileIsNeverUsed) {
     GTEST_SKIP() << "needs a POSIX shell and symlinks, which Windows lacks";
 #else
     namespace fs = std::filesystem;
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
     const std::string header = ReadFile(At("expected.h"));
     WriteFile(At("victim.h"), kOldOutput);
@@ -288,7 +284,7 @@ TEST_F(OutputFileTest, ARelativeSymlinkIsFollowedFromItsOwnFolder) {
     GTEST_SKIP() << "needs symlinks, which Windows lacks";
 #else
     namespace fs = std::filesystem;
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
     const std::string header = ReadFile(At("expected.h"));
     WriteFile(At("real.h"), kOldOutput);
@@ -312,11 +308,11 @@ TEST_F(OutputFileTest, DevicesAndPipesAreWrittenInPlace) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs /dev/stdout and /dev/full, which Windows does not have";
 #else
-    WriteFile(At("k.pem"), kCountingKeyPem);
+    WriteFile(At("k.pem"), kFixtureKeyPem);
     const RunResult piped = Run({"/bin/sh", "-c", "\"$0\" /dev/stdout k.pem | cat", PEMBAKE_EXE});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.size(), 451u);
-    EXPECT_NE(piped.out.find(ConstantLine("k", kCountingKeyHex)), std::string::npos);
+    EXPECT_NE(piped.out.find(ConstantLine("k", kFixtureKeyHex)), std::string::npos);
 
     const RunResult full = RunPembake({"/dev/full", "k.pem"});
     EXPECT_EQ(full.status, 1);

@@ -11,9 +11,9 @@ struct DefaultKey {
     std::string_view data;
 };
 
-inline constexpr std::string_view ключ_data = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-inline constexpr std::string_view 密钥_data = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-inline constexpr std::string_view café_data = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+inline constexpr std::string_view ключ_data = "a47b62571cfbbc9dff532f63166369b3d5fef0ac50fcefa5d3db4ee8cb0e1c0a";
+inline constexpr std::string_view 密钥_data = "a47b62571cfbbc9dff532f63166369b3d5fef0ac50fcefa5d3db4ee8cb0e1c0a";
+inline constexpr std::string_view café_data = "a47b62571cfbbc9dff532f63166369b3d5fef0ac50fcefa5d3db4ee8cb0e1c0a";
 
 inline constexpr std::array<DefaultKey, 3> AllDefaultKeys = {{
     DefaultKey{ "ключ", ключ_data },
