@@ -25,19 +25,17 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
         std::string bytes;
         std::string format;
     } kCases[] = {
-        {std::string("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12) +
-             std::string(32, '\x07'),
-         "DER"},
-        {kCountingKeyPem, "PEM"},
+        {DerOf(kFixtureKeyBytes), "DER"},
+        {kFixtureKeyPem, "PEM"},
         {"-----BEGIN PRIVATE KEY-----\n", "PEM"},
         {"-----END PUBLIC KEY-----\n", "PEM"},
         {"untrusted comment: minisign encrypted secret key\nRWQAAA==\n", "minisign or signify"},
         {"ssh-rsa AAAAB3NzaC1yc2E= me\n", "OpenSSH"},
-        {kCountingKeyHex, "raw"},
+        {kFixtureKeyHex, "raw"},
         {std::string(128, 'f'), "raw"},
         {"", ""},
         {"#pragma once\n\n// Auto-generated\n", ""},
-        {kCountingKeyHex + " " + kCountingKeyHex, ""},
+        {kFixtureKeyHex + " " + kFixtureKeyHex, ""},
     };
     for (const auto& c : kCases) EXPECT_EQ(KeyFormatOf(c.bytes), c.format) << c.bytes;
 }

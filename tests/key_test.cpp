@@ -9,7 +9,8 @@
 namespace pembake {
 namespace {
 
-using test::kCountingKeyHex;
+using test::kFixtureKeyBytes;
+using test::kFixtureKeyHex;
 
 TEST(ToHex, SpellsLowercaseHighNibbleFirst) {
     Ed25519PublicKey key{};
@@ -20,8 +21,9 @@ TEST(ToHex, SpellsLowercaseHighNibbleFirst) {
     std::string a5;
     for (std::size_t i = 0; i < key.size(); ++i) a5 += "a5";
     EXPECT_EQ(ToHex(key), a5);
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-    EXPECT_EQ(ToHex(key), kCountingKeyHex);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(kFixtureKeyBytes[i]);
+    EXPECT_EQ(ToHex(key), kFixtureKeyHex);
 }
 
 }  // namespace

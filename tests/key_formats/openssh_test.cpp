@@ -9,8 +9,8 @@ namespace {
 
 using OpenSshKeyTest = KeyFileTest;
 
-// The counting key's blob: the length-prefixed "ssh-ed25519", then the key.
-const std::string kSshBlob = "AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+// The fixture key's blob in Base64: 51 bytes, so no padding.
+const std::string kSshBlob = Base64(OpenSshBlobOf(kFixtureKeyBytes));
 
 TEST_F(OpenSshKeyTest, ReadsTheKeyLine) {
     const std::string kCases[] = {
@@ -18,7 +18,7 @@ TEST_F(OpenSshKeyTest, ReadsTheKeyLine) {
         "ssh-ed25519\t" + kSshBlob + "  me@host \r\n",
         "\xEF\xBB\xBF# keys\n\n  # more\nssh-ed25519 " + kSshBlob,
     };
-    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
 }
 
 TEST_F(OpenSshKeyTest, ParsesTheBlobStrictly) {
@@ -33,8 +33,8 @@ TEST_F(OpenSshKeyTest, ParsesTheBlobStrictly) {
         {"ssh-ed25519 " + kSshBlob + "=", kBadSsh},
         {"ssh-ed25519 AAAA=" + kSshBlob.substr(4), kBadSsh},
         {"ssh-ed25519 " + kSshBlob.substr(0, 20) + "!" + kSshBlob.substr(21), kBadSsh},
-        // One byte past the key (0x20 after the counting key) is refused, not cut.
-        {"ssh-ed25519 " + kSshBlob + "IA==", kBadSsh},
+        // One byte past the key (0x20 after it) is refused, not cut.
+        {"ssh-ed25519 " + Base64(OpenSshBlobOf(kFixtureKeyBytes) + "\x20"), kBadSsh},
         {"ssh-dss AAAAB3NzaC1kc3M=", KeyPath() + ": OpenSSH key of type ssh-dss, not ssh-ed25519"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;

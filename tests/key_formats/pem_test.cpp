@@ -10,8 +10,8 @@
 namespace pembake {
 namespace {
 
-using test::kCountingKeyHex;
-using test::kCountingKeyPem;
+using test::kFixtureKeyHex;
+using test::kFixtureKeyPem;
 
 DerBytes BytesFromHex(const std::string& hex) {
     DerBytes bytes;
@@ -29,9 +29,9 @@ TEST(ExtractEd25519PublicKey, FindsTheKeyAfterTheFirstMarker) {
         std::string derHex;
         std::string keyHex;
     } kCases[] = {
-        {kSpkiPrefixHex + kCountingKeyHex, kCountingKeyHex},
-        {kMarkerHex + kCountingKeyHex, kCountingKeyHex},
-        {"ffee" + kMarkerHex + kCountingKeyHex + "0102", kCountingKeyHex},
+        {kSpkiPrefixHex + kFixtureKeyHex, kFixtureKeyHex},
+        {kMarkerHex + kFixtureKeyHex, kFixtureKeyHex},
+        {"ffee" + kMarkerHex + kFixtureKeyHex + "0102", kFixtureKeyHex},
         {kMarkerHex + std::string(64, 'a') + kMarkerHex + std::string(64, 'b'),
          std::string(64, 'a')},
         {kMarkerHex + kMarkerHex + std::string(64, 'c'), kMarkerHex + std::string(48, 'c')},
@@ -48,9 +48,9 @@ TEST(ExtractEd25519PublicKey, FailsWithoutMarkerAndThirtyTwoBytes) {
         kMarkerHex,
         kMarkerHex + std::string(62, '1'),
         kSpkiPrefixHex + std::string(62, '1'),
-        "302a300506032b6571032100" + kCountingKeyHex,
-        "302a300506032b6570032000" + kCountingKeyHex,
-        "302a300506032b6570032101" + kCountingKeyHex,
+        "302a300506032b6571032100" + kFixtureKeyHex,
+        "302a300506032b6570032000" + kFixtureKeyHex,
+        "302a300506032b6570032101" + kFixtureKeyHex,
         std::string(200, '0'),
     };
     for (const auto& derHex : kCases) {
@@ -82,17 +82,17 @@ protected:
 };
 
 TEST_F(ReadPemDerTest, JoinsTheBodyOfTheFirstBlock) {
-    const std::string kBody = "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+    // 60 characters: the 12 bytes before the key are its first 16.
+    const std::string kBody = test::Base64(test::DerOf(test::kFixtureKeyBytes));
     const struct {
         std::string contents;
         std::string expectedBody;
     } kCases[] = {
-        {kCountingKeyPem, kBody},
-        {"-----BEGIN PUBLIC "
-         "KEY-----\r\nMCowBQYDK2VwAyEA\r\nAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\r\n"
-         "-----END PUBLIC KEY-----\r\n",
+        {kFixtureKeyPem, kBody},
+        {"-----BEGIN PUBLIC KEY-----\r\n" + kBody.substr(0, 16) + "\r\n" + kBody.substr(16) +
+             "\r\n-----END PUBLIC KEY-----\r\n",
          kBody},
-        {"comment line\n\n-----BEGIN\n" + kCountingKeyPem, kBody},
+        {"comment line\n\n-----BEGIN\n" + kFixtureKeyPem, kBody},
         {"-----BEGIN PUBLIC KEY-----\n" + kBody, kBody},
         {"-----BEGIN PUBLIC KEY-----\n" + kBody + "\n", kBody},
         {"-----BEGIN X-----\nTWFu\n-----BEGIN Y-----\nTWFu\n-----END X-----\n", "TWFuTWFu"},
@@ -107,7 +107,7 @@ TEST_F(ReadPemDerTest, JoinsTheBodyOfTheFirstBlock) {
         // only a text-mode read would take for the end of the file.
         {"-----BEGIN X-----\n" + std::string(10000, 'A') + "TWFu\n-----END X-----\n",
          std::string(10000, 'A') + "TWFu"},
-        {"\xEF\xBB\xBF" + kCountingKeyPem, kBody},
+        {"\xEF\xBB\xBF" + kFixtureKeyPem, kBody},
         {"-----BEGIN X-----\nTW\x1a"
          "Fu\n-----END X-----\n",
          "TW\x1a"
@@ -125,7 +125,7 @@ TEST_F(ReadPemDerTest, RefusesEveryBeginLineThatSaysPrivate) {
         "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMC4CAQAw\n",
         "-----BEGIN RSA PRIVATE KEY-----\nMC4CAQAw\n",
         "-----BEGIN XPRIVATEX\n",
-        "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n" + kCountingKeyPem,
+        "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n" + kFixtureKeyPem,
         "-----BEGIN PUBLIC KEY-----\nMCowBQYD\n-----BEGIN PRIVATE KEY-----\n",
     };
     const std::string path = At("key.pem").string();
@@ -139,8 +139,8 @@ TEST_F(ReadPemDerTest, FailsWhenThereIsNoBody) {
     const std::string kCases[] = {
         "",
         "\n\n",
-        "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n",
-        "-----END PUBLIC KEY-----\n" + kCountingKeyPem,
+        test::Base64(test::DerOf(test::kFixtureKeyBytes)) + "\n",
+        "-----END PUBLIC KEY-----\n" + kFixtureKeyPem,
         "-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n",
         "-----BEGIN PUBLIC KEY-----\n\n\r\n-----END PUBLIC KEY-----\n",
         "-----BEGIN PUBLIC KEY-----",
@@ -163,8 +163,8 @@ TEST_F(ReadPemDerTest, FailsWhenTheFileCannotBeRead) {
 using PemKeyTest = test::KeyFileTest;
 
 TEST_F(PemKeyTest, ReadsTheFirstBlock) {
-    EXPECT_EQ(Read(kCountingKeyPem), kCountingKeyHex);
-    EXPECT_EQ(Read("\xEF\xBB\xBF" + kCountingKeyPem), kCountingKeyHex);
+    EXPECT_EQ(Read(kFixtureKeyPem), kFixtureKeyHex);
+    EXPECT_EQ(Read("\xEF\xBB\xBF" + kFixtureKeyPem), kFixtureKeyHex);
 }
 
 }  // namespace

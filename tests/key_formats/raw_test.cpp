@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,20 +10,37 @@ namespace {
 
 using RawKeyTest = KeyFileTest;
 
-// The counting key in standard Base64.
-const std::string kBase64 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+// The fixture key in standard Base64: 44 characters, the last one padding.
+const std::string kBase64 = Base64(kFixtureKeyBytes);
+
+// The hex with its first 16 bytes in capitals.
+std::string MixedCaseHex(const std::string& hex) {
+    std::string mixed = hex;
+    for (std::size_t i = 0; i < 32; ++i) mixed[i] = static_cast<char>(std::toupper(mixed[i]));
+    return mixed;
+}
 
 TEST_F(RawKeyTest, ReadsHexAndBase64) {
+    // Hex digits in both cases, and the URL-safe alphabet's '-' and '_'.
+    const std::string mixedCase = MixedCaseHex(kFixtureKeyHex);
+    ASSERT_NE(mixedCase.find_first_of("ABCDEF"), std::string::npos);
+    ASSERT_NE(mixedCase.find_first_of("abcdef"), std::string::npos);
+    const std::string urlSafe = UrlSafeBase64(kFixtureKeyBytes);
+    ASSERT_NE(urlSafe.find('-'), std::string::npos);
+    ASSERT_NE(urlSafe.find('_'), std::string::npos);
     const std::string kCases[] = {
-        kCountingKeyHex,
-        "\n  000102030405060708090A0B0C0D0E0F101112131415161718191a1b1c1d1e1f \t\n\n",
-        kBase64,
-        kBase64.substr(0, 43) + "\r\n",
+        kFixtureKeyHex, "\n  " + mixedCase + " \t\n\n", kBase64, kBase64.substr(0, 43) + "\r\n",
+        urlSafe,        urlSafe.substr(0, 43),
     };
-    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
-    const std::string kHighKey = "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
-    EXPECT_EQ(Read("4OHi4-Tl5ufo6err7O3u7_Dx8vP09fb3-Pn6-_z9_v8="), kHighKey);
-    EXPECT_EQ(Read("4OHi4-Tl5ufo6err7O3u7_Dx8vP09fb3-Pn6-_z9_v8"), kHighKey);
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
+}
+
+// The Base64 with the bits that the padding leaves over in its last character set.
+std::string WithBitsLeftOver(std::string base64) {
+    const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    base64[42] = kAlphabet[kAlphabet.find(base64[42]) + 1];
+    return base64;
 }
 
 TEST_F(RawKeyTest, ParsesTheTokenStrictly) {
@@ -33,11 +51,11 @@ TEST_F(RawKeyTest, ParsesTheTokenStrictly) {
     } kCases[] = {
         {std::string(63, 'a'), kNoKey},
         {std::string(65, 'a'), kNoKey},
-        {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8==", kNoKey},
-        {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh9=", kNoKey},
+        {kBase64 + "=", kNoKey},
+        {WithBitsLeftOver(kBase64), kNoKey},
         // 4k+1 characters: the padding does not fit the length.
         {kBase64.substr(0, 43) + "==", kNoKey},
-        {"AAEC AwQF", kNoKey},
+        {kBase64.substr(0, 4) + " " + kBase64.substr(4, 4), kNoKey},
         {std::string(128, '0'),
          KeyPath() + ": raw key of 64 bytes: a libsodium secret key (seed and public key) or a "
                      "signature, not a public key"},

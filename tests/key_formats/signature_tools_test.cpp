@@ -9,16 +9,16 @@ namespace {
 
 using SignatureToolKeyTest = KeyFileTest;
 
-// "Ed", the key number 01 02 ... 08, then the counting key.
-const std::string kBlob = "RWQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f";
+// "Ed", the key number 01 02 ... 08, then the fixture key: 42 bytes, so no padding.
+const std::string kBlob = Base64(SignatureToolBlobOf(kFixtureKeyBytes));
 
 TEST_F(SignatureToolKeyTest, ReadsThePublicKey) {
     const std::string kCases[] = {
-        "untrusted comment: signify public key\n" + kBlob + "\n",
+        SignatureToolFileOf(kFixtureKeyBytes, "signify public key"),
         "untrusted comment: minisign public key 0807060504030201\r\n" + kBlob + "\r\n",
         kBlob,
     };
-    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kCountingKeyHex) << contents;
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
 }
 
 TEST_F(SignatureToolKeyTest, RefusesSecretAndMalformedKeys) {
@@ -30,6 +30,7 @@ TEST_F(SignatureToolKeyTest, RefusesSecretAndMalformedKeys) {
         KeyPath() +
         ": minisign secret key, not a public key; get the public key with: minisign -R -s " +
         KeyPath() + " -p public.pub";
+    const std::string kBlobAndAByte = Base64(SignatureToolBlobOf(kFixtureKeyBytes) + "\x20");
     // "Ed" and 156 zero bytes: a blob of minisign's secret key size.
     const std::string kMinisignSecretBlob = "RWQ" + std::string(208, 'A') + "=";
     const struct {
@@ -38,12 +39,13 @@ TEST_F(SignatureToolKeyTest, RefusesSecretAndMalformedKeys) {
     } kCases[] = {
         {"untrusted comment: signify public key\n", kBad},
         {"untrusted comment: signify public key\n" + kBlob + "\nmore\n", kBad},
-        {"untrusted comment: signify public "
-         "key\nRXQBAgMEBQYHCAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f\n",
+        // "Et" for "Ed": no Ed25519 key.
+        {"untrusted comment: signify public key\n" + Base64("Et" + kKeyNumber + kFixtureKeyBytes) +
+             "\n",
          kBad},
         // A byte past the key is refused, not cut.
-        {"untrusted comment: signify public key\n" + kBlob + "IA==\n", kBad},
-        {kBlob + "IA==", "No PEM body found in: " + KeyPath()},
+        {"untrusted comment: signify public key\n" + kBlobAndAByte + "\n", kBad},
+        {kBlobAndAByte, "No PEM body found in: " + KeyPath()},
         // A comment that says "secret key" is believed, whatever the blob's size.
         {"untrusted comment: signify secret key\n" + kBlob + "\n", kSignifySecret},
         {"untrusted comment: minisign secret key\n" + kBlob + "\n", kMinisignSecret},
