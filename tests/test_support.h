@@ -46,14 +46,6 @@ inline const std::string kOtherKeyHex =
 inline const std::string kOtherKeyBytes = BytesOfHex(kOtherKeyHex);
 inline const std::string kOtherKeyPem = PemOf(kOtherKeyBytes);
 
-// A PEM public key whose 32 key bytes are 0x00, 0x01, ..., 0x1f.
-inline const std::string kCountingKeyPem =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MCowBQYDK2VwAyEAAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n"
-    "-----END PUBLIC KEY-----\n";
-inline const std::string kCountingKeyHex =
-    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-
 // A header that pembake did not write, as an old output.
 inline const std::string kOldOutput = "// an older header\n";
 
