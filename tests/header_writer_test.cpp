@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace pembake {
 namespace {
 
@@ -23,8 +25,9 @@ const std::string kPreamble =
     "};\n"
     "\n";
 
-const std::string kHexA = std::string(62, '0') + "a5";
-const std::string kHexB = "ff" + std::string(62, '1');
+// Real keys' hex, as the readers hand keys to the writer.
+const std::string kHexA = test::kFixtureKeyHex;
+const std::string kHexB = test::kOtherKeyHex;
 
 std::string HeaderFor(const KeyList& keys, std::string_view nameSpace = {}) {
     std::string out;
