@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.asymmetric import ed25519
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
 SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
@@ -40,11 +43,14 @@ def build(work):
 
 
 def make_keys(folder, count, key_format):
-    """Any 32 bytes make a valid input: pembake does no curve arithmetic."""
+    """Real Ed25519 public keys, each made anew, as pembake's users give it:
+    32 random bytes are often no valid point."""
     os.makedirs(folder)
     names = []
+    raw = serialization.Encoding.Raw
     for i in range(count):
-        key = os.urandom(32)
+        key = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
+            raw, serialization.PublicFormat.Raw)
         if key_format == "pem":
             body = base64.b64encode(SPKI_PREFIX + key).decode()
             name, text = f"key{i:05d}.pem", (f"-----BEGIN PUBLIC KEY-----\n{body}\n"
