@@ -14,12 +14,15 @@ const std::string_view kHelp =
     "Writes output.h, a C++ header in which each Ed25519 public key from the key\n"
     "files is a compile-time string of 64 hex digits, listed in AllDefaultKeys.\n"
     "A key file may be PEM or DER (openssl), OpenSSH (.pub), minisign, signify,\n"
-    "or raw hex or Base64; its format is told from its content.\n"
+    "or raw hex or Base64; its format is told from its content. Every key must\n"
+    "be a valid Ed25519 point of the prime-order subgroup, not of small order,\n"
+    "and not a published test key, whose secret anyone can sign with.\n"
     "\n"
     "Options, before the output path:\n"
     "  --namespace NAME  declare the header's contents inside namespace NAME\n"
     "                    (C++ identifiers joined by ::); each key header of one\n"
     "                    program needs a namespace of its own\n"
+    "  --allow-test-keys accept the published test keys, for a test build\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and exit\n"
     "  --                end the options, so that the output path may begin with --\n"
@@ -89,6 +92,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (option == "--version") {
             commandLine.version = true;
             return commandLine;
+        }
+        if (option == "--allow-test-keys") {
+            commandLine.allowTestKeys = true;
+            continue;
         }
         std::string name;
         if (option == "--namespace") {

@@ -15,6 +15,7 @@ extern const std::string_view kHelp;
 struct CommandLine {
     bool help = false;
     bool version = false;
+    bool allowTestKeys = false;
     std::string nameSpace;
     std::vector<std::string> paths;  // the output, then the keys
 };

@@ -16,8 +16,8 @@ namespace pembake {
 namespace {
 
 // Takes in one key file and appends its entry to keys.
-void AddKey(const std::string& keyPath, KeyList& keys) {
-    const Ed25519PublicKey key = ReadPublicKey(keyPath);
+void AddKey(const std::string& keyPath, TestKeys testKeys, KeyList& keys) {
+    const Ed25519PublicKey key = ReadPublicKey(keyPath, testKeys);
     keys.emplace_back(KeyNameFromPath(keyPath), ToHex(key));
 }
 
@@ -41,7 +41,9 @@ int Run(const std::vector<std::string>& args) {
     // leaves an existing output as it was.
     KeyList keys;
     keys.reserve(commandLine.paths.size() - 1);
-    for (std::size_t i = 1; i < commandLine.paths.size(); ++i) AddKey(commandLine.paths[i], keys);
+    const TestKeys testKeys = commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse;
+    for (std::size_t i = 1; i < commandLine.paths.size(); ++i)
+        AddKey(commandLine.paths[i], testKeys, keys);
 
     std::string header;
     WriteHeader(header, keys, commandLine.nameSpace);

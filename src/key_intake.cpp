@@ -3,8 +3,9 @@
 //
 // key_file reads a key file's bytes; each format's reader, in key_formats/,
 // takes those bytes and either claims them (giving the key, or a refusal with
-// its message) or leaves them to the next reader. Readers share key.h (the key
-// types), base64.h and text_helpers.h, and never include one another.
+// its message) or leaves them to the next reader; key_check then checks the
+// key, whatever its format. Readers share key.h (the key types), base64.h and
+// text_helpers.h, and never include one another.
 //
 // To add a format: write key_formats/NAME.{h,cpp} with one entry point of the
 // KeyReader shape, add the source to src/CMakeLists.txt and meson.build, and
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "key_check.h"
 #include "key_file.h"
 #include "key_formats/der.h"
 #include "key_formats/openssh.h"
@@ -51,11 +53,14 @@ Ed25519PublicKey KeyOrRefusal(const KeyReading& reading) {
 
 }  // namespace
 
-Ed25519PublicKey ReadPublicKey(const std::string& path) {
+Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
     const std::string bytes = ReadKeyFile(path);
     for (const FormatReader& reader : kReaders) {
         const KeyReading reading = reader.read(bytes, path);
-        if (!std::holds_alternative<NotThisFormat>(reading)) return KeyOrRefusal(reading);
+        if (std::holds_alternative<NotThisFormat>(reading)) continue;
+        const Ed25519PublicKey key = KeyOrRefusal(reading);
+        CheckPublicKey(key, path, testKeys == TestKeys::kAllow);
+        return key;
     }
     throw std::runtime_error("No PEM body found in: " + path);
 }

@@ -44,7 +44,6 @@ std::vector<std::string> CommandLineArguments(int, char*[]) {
     return args;
 }
 
-
 std::filesystem::path NativePath(const std::string& path) { return std::filesystem::u8path(path); }
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.u8string(); }

@@ -35,13 +35,20 @@ inline std::string_view TrimLeft(std::string_view text) {
     return text;
 }
 
-// The text's lines that are not blank, without their trailing whitespace.
-inline std::vector<std::string_view> NonBlankLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
+// A line of a text, without its trailing whitespace, and its number, counting
+// every line from 1.
+struct NumberedLine {
+    std::size_t number;
+    std::string_view text;
+};
+
+// The text's lines that are not blank.
+inline std::vector<NumberedLine> NonBlankLines(std::string_view text) {
+    std::vector<NumberedLine> lines;
+    for (std::size_t number = 1; !text.empty(); ++number) {
         const std::size_t newline = text.find('\n');
         const std::string_view line = TrimRight(text.substr(0, newline));
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) lines.push_back({number, line});
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     }
     return lines;

@@ -1,6 +1,8 @@
 #include "key_formats/openssh.h"
 
 #include <algorithm>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "base64.h"
@@ -30,20 +32,17 @@ bool LooksLikeOpenSshKey(const std::vector<std::string_view>& words) {
            (words[0] == kOpenSshType || StartsWith(words[1], "AAAA"));
 }
 
-// The first line that is neither blank nor a comment.
-std::string_view FirstKeyLine(std::string_view text) {
-    const std::vector<std::string_view> lines = NonBlankLines(text);
-    const auto line = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
-        return !StartsWith(TrimLeft(line), "#");
-    });
-    return line == lines.end() ? std::string_view() : *line;
+// The lines that are neither blank nor comments.
+std::vector<NumberedLine> KeyLines(std::string_view text) {
+    std::vector<NumberedLine> lines = NonBlankLines(text);
+    lines.erase(std::remove_if(
+                    lines.begin(), lines.end(),
+                    [](const NumberedLine& line) { return StartsWith(TrimLeft(line.text), "#"); }),
+                lines.end());
+    return lines;
 }
 
-}  // namespace
-
-KeyReading ReadOpenSshKey(std::string_view bytes, const std::string& path) {
-    const std::vector<std::string_view> words = Words(FirstKeyLine(WithoutByteOrderMark(bytes)));
-    if (!LooksLikeOpenSshKey(words)) return NotThisFormat{};
+KeyReading ReadKeyLine(const std::vector<std::string_view>& words, const std::string& path) {
     if (words[0] != kOpenSshType) {
         return Refusal(path, "OpenSSH key of type " + std::string(words[0]) + ", not ssh-ed25519");
     }
@@ -54,6 +53,23 @@ KeyReading ReadOpenSshKey(std::string_view bytes, const std::string& path) {
         return Refusal(path, "malformed ssh-ed25519 key");
     }
     return KeyAtEnd(*blob);
+}
+
+}  // namespace
+
+KeyReading ReadOpenSshKey(std::string_view bytes, const std::string& path) {
+    const std::vector<NumberedLine> lines = KeyLines(WithoutByteOrderMark(bytes));
+    if (lines.empty()) return NotThisFormat{};
+    const std::vector<std::string_view> words = Words(lines[0].text);
+    if (!LooksLikeOpenSshKey(words)) return NotThisFormat{};
+    const KeyReading reading = ReadKeyLine(words, path);
+    if (std::holds_alternative<Refused>(reading) || lines.size() == 1) return reading;
+    // A key file holds one key, and nothing after it is silently dropped.
+    const NumberedLine& extra = lines[1];
+    if (LooksLikeOpenSshKey(Words(extra.text)))
+        return Refusal(path, "holds more than one key; give each key a file of its own");
+    return Refusal(path,
+                   "line " + std::to_string(extra.number) + ": unexpected text after the key");
 }
 
 }  // namespace pembake

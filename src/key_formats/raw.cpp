@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "base64.h"
 #include "text_helpers.h"
@@ -36,20 +38,29 @@ Ed25519PublicKey KeyFromHex(std::string_view hex) {
     return key;
 }
 
-}  // namespace
-
-KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
-    const auto token = SoleWord(WithoutByteOrderMark(bytes));
-    if (!token) return NotThisFormat{};
-    if (IsHexDigits(*token) && token->size() == 2 * kKeySize) return KeyFromHex(*token);
-    if (IsHexDigits(*token) && token->size() == 4 * kKeySize)
+// A word on its own: a key, a refusal, or no raw key at all.
+KeyReading ReadToken(std::string_view token, const std::string& path) {
+    if (IsHexDigits(token) && token.size() == 2 * kKeySize) return KeyFromHex(token);
+    if (IsHexDigits(token) && token.size() == 4 * kKeySize)
         return Refusal(path, std::string(kRawSecretKey));
-
-    const auto decoded = DecodeBase64Token(*token);
+    const auto decoded = DecodeBase64Token(token);
     if (decoded && decoded->size() == kKeySize) return KeyAtEnd(*decoded);
     if (decoded && decoded->size() == 2 * kKeySize)
         return Refusal(path, std::string(kRawSecretKey));
     return NotThisFormat{};
+}
+
+}  // namespace
+
+KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
+    const std::vector<std::string_view> tokens = Words(WithoutByteOrderMark(bytes));
+    const auto isKeyToken = [&](std::string_view token) {
+        return !std::holds_alternative<NotThisFormat>(ReadToken(token, path));
+    };
+    if (tokens.size() > 1 && std::all_of(tokens.begin(), tokens.end(), isKeyToken))
+        return Refusal(path, "holds more than one key; give each key a file of its own");
+    if (tokens.size() != 1) return NotThisFormat{};
+    return ReadToken(tokens.front(), path);
 }
 
 }  // namespace pembake

@@ -47,14 +47,14 @@ KeyReading ReadBlob(std::string_view blob, std::string_view comment, const std::
 
 KeyReading ReadSignatureToolKey(std::string_view bytes, const std::string& path) {
     const std::string_view text = WithoutByteOrderMark(bytes);
-    const std::vector<std::string_view> lines = NonBlankLines(text);
-    if (!lines.empty() && StartsWith(lines[0], kUntrustedComment)) {
-        const auto blob =
-            lines.size() == 2
-                ? DecodeStrictBase64(lines[1], Base64Alphabet::kStandard, Base64Padding::kRequired)
-                : std::nullopt;
+    const std::vector<NumberedLine> lines = NonBlankLines(text);
+    if (!lines.empty() && StartsWith(lines[0].text, kUntrustedComment)) {
+        const auto blob = lines.size() == 2
+                              ? DecodeStrictBase64(lines[1].text, Base64Alphabet::kStandard,
+                                                   Base64Padding::kRequired)
+                              : std::nullopt;
         if (!blob) return Refusal(path, "malformed minisign or signify public key");
-        return ReadBlob(*blob, lines[0], path);
+        return ReadBlob(*blob, lines[0].text, path);
     }
     // A bare blob, as a raw key file may hold it.
     const auto token = SoleWord(text);
