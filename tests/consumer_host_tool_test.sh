@@ -43,7 +43,7 @@ multi-config)
         build "$config again" no --config $config
         grep -qE "Building CXX|Linking CXX" build.log && fail "$config rebuilt: $(cat build.log)"
     done
-    expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin'
+    expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin\ntest: rfc8032_test1'
     [[ $(example/Release/key-sets) == "$expected" ]] || fail "Release program: $(example/Release/key-sets)"
     ;;
 cross)

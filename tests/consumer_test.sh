@@ -95,7 +95,7 @@ if "$app" update.bin stranger.sig 2>err.txt; then fail "a key that is not built 
     fail "stranger's signature: $(cat err.txt)"
 
 if [[ $mode != installed ]]; then
-    expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin'
+    expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin\ntest: rfc8032_test1'
     [[ $(example/key-sets) == "$expected" ]] || fail "two key sets: $(example/key-sets)"
 fi
 
