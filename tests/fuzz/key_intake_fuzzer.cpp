@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_check.h"
 #include "key_intake.h"
 
 namespace {
@@ -57,6 +59,13 @@ void CheckHex(const std::string& hex, const Ed25519PublicKey& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The point check on the first 32 bytes as they are, since few inputs make
+    // it through a reader to the check.
+    if (size >= 32) {
+        Ed25519PublicKey key{};
+        std::copy_n(data, key.size(), key.begin());
+        FindPointFault(key);
+    }
     static const std::string path = KeyFilePath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
