@@ -183,7 +183,8 @@ class KeyFormatsTest(unittest.TestCase):
             "pkcs8.der": "pkcs8.der: DER private key, not a public key; " + pubkey_hint
                          + "openssl pkey -inform DER -in pkcs8.der -pubout -out public.pem",
             "hex_63.txt": "No PEM body found in: hex_63.txt",
-            "two_tokens.txt": "No PEM body found in: two_tokens.txt",
+            "two_tokens.txt": "two_tokens.txt: holds more than one key; "
+                              "give each key a file of its own",
         }
         for name, message in cases.items():
             with self.subTest(name):

@@ -35,7 +35,8 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
         {std::string(128, 'f'), "raw"},
         {"", ""},
         {"#pragma once\n\n// Auto-generated\n", ""},
-        {kFixtureKeyHex + " " + kFixtureKeyHex, ""},
+        {kFixtureKeyHex + " " + kFixtureKeyHex, "raw"},
+        {kFixtureKeyHex + " comment", ""},
     };
     for (const auto& c : kCases) EXPECT_EQ(KeyFormatOf(c.bytes), c.format) << c.bytes;
 }

@@ -17,6 +17,8 @@ TEST_F(OpenSshKeyTest, ReadsTheKeyLine) {
         "ssh-ed25519 " + kSshBlob + "\n",
         "ssh-ed25519\t" + kSshBlob + "  me@host \r\n",
         "\xEF\xBB\xBF# keys\n\n  # more\nssh-ed25519 " + kSshBlob,
+        // Comments and blank lines after the key are no second key.
+        "ssh-ed25519 " + kSshBlob + "\n\n# the release key\n  \t\n",
     };
     for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
 }
@@ -36,6 +38,24 @@ TEST_F(OpenSshKeyTest, ParsesTheBlobStrictly) {
         // One byte past the key (0x20 after it) is refused, not cut.
         {"ssh-ed25519 " + Base64(OpenSshBlobOf(kFixtureKeyBytes) + "\x20"), kBadSsh},
         {"ssh-dss AAAAB3NzaC1kc3M=", KeyPath() + ": OpenSSH key of type ssh-dss, not ssh-ed25519"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
+// A key file holds one key, and nothing after it is dropped without a word.
+TEST_F(OpenSshKeyTest, RefusesWhatFollowsTheKeyLine) {
+    const std::string kLine = "ssh-ed25519 " + kSshBlob + " me@host\n";
+    const std::string kTwoKeys =
+        KeyPath() + ": holds more than one key; give each key a file of its own";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        {kLine + kLine, kTwoKeys},
+        {kLine + "# another\n\nssh-rsa AAAAB3NzaC1yc2E= other\n", kTwoKeys},
+        {kLine + "\nsecond line\n", KeyPath() + ": line 3: unexpected text after the key"},
+        {"# keys\r\n" + kLine + "\r\n" + kSshBlob + "\r\n",
+         KeyPath() + ": line 4: unexpected text after the key"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }

@@ -59,6 +59,12 @@ TEST_F(RawKeyTest, ParsesTheTokenStrictly) {
         {std::string(128, '0'),
          KeyPath() + ": raw key of 64 bytes: a libsodium secret key (seed and public key) or a "
                      "signature, not a public key"},
+        // A file of raw keys holds one; a key and a word is no raw key file.
+        {kFixtureKeyHex + " " + kOtherKeyHex,
+         KeyPath() + ": holds more than one key; give each key a file of its own"},
+        {kFixtureKeyHex + "\n" + Base64(kOtherKeyBytes) + "\n",
+         KeyPath() + ": holds more than one key; give each key a file of its own"},
+        {kFixtureKeyHex + " release\n", kNoKey},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }
