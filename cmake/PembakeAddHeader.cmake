@@ -1,4 +1,4 @@
-# pembake_add_header(<target> OUTPUT <header> [NAMESPACE <ns>] [ALLOW_TEST_KEYS]
+# pembake_add_header(<target> OUTPUT <header> [NAMESPACE <ns>] [BYTES] [ALLOW_TEST_KEYS]
 #                    KEYS <key.pem>...)
 #
 # Generates <header> at build time from the PEM public keys with
@@ -8,9 +8,11 @@
 # NAMESPACE puts the header's declarations in namespace <ns>. Without it they
 # are global, and two such headers in one program would silently share one
 # AllDefaultKeys, so only one header per build may leave NAMESPACE out.
-# ALLOW_TEST_KEYS accepts keys whose secret key is published, for a test build.
+# BYTES adds each key's 32 bytes (N_bytes, DefaultKey::bytes), which verifiers
+# take. ALLOW_TEST_KEYS accepts keys whose secret key is published, for a test
+# build.
 function(pembake_add_header target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "ALLOW_TEST_KEYS" "OUTPUT;NAMESPACE" "KEYS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "BYTES;ALLOW_TEST_KEYS" "OUTPUT;NAMESPACE" "KEYS")
     set(where "pembake_add_header(${target})")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${where}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -54,9 +56,12 @@ function(pembake_add_header target)
         set_property(GLOBAL PROPERTY PEMBAKE_GLOBAL_KEY_HEADER "${target}")
     endif()
 
-    set(test_keys_option "")
+    set(flags "")
+    if(arg_BYTES)
+        list(APPEND flags "--bytes")
+    endif()
     if(arg_ALLOW_TEST_KEYS)
-        set(test_keys_option "--allow-test-keys")
+        list(APPEND flags "--allow-test-keys")
     endif()
 
     file(MAKE_DIRECTORY "${header_dir}")
@@ -64,7 +69,7 @@ function(pembake_add_header target)
     # a newly installed one, regenerates the header.
     add_custom_command(
         OUTPUT "${header}"
-        COMMAND pembake::pembake ${namespace_option} ${test_keys_option} "${header}" ${keys}
+        COMMAND pembake::pembake ${namespace_option} ${flags} "${header}" ${keys}
         DEPENDS ${keys} pembake::pembake "$<TARGET_FILE:pembake::pembake>"
         COMMENT "Baking ${key_count} public key(s) into ${arg_OUTPUT}"
         VERBATIM)

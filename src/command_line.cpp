@@ -23,6 +23,10 @@ const std::string_view kHelp =
     "                    (C++ identifiers joined by ::); each key header of one\n"
     "                    program needs a namespace of its own\n"
     "  --allow-test-keys accept the published test keys, for a test build\n"
+    "  --bytes           add each key's 32 bytes (N_bytes, DefaultKey::bytes),\n"
+    "                    which verifiers take, to the header\n"
+    "  --check           write nothing: exit 0 when output.h holds the header\n"
+    "                    these keys give, 1 with \"output.h is out of date\"\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and exit\n"
     "  --                end the options, so that the output path may begin with --\n"
@@ -47,6 +51,17 @@ constexpr std::string_view kKeywords[] = {
     "xor", "xor_eq",
 };
 // clang-format on
+
+// The options that take no value, and what each turns on.
+struct Flag {
+    std::string_view name;
+    bool CommandLine::*member;
+};
+constexpr Flag kFlags[] = {
+    {"--allow-test-keys", &CommandLine::allowTestKeys},
+    {"--bytes", &CommandLine::bytes},
+    {"--check", &CommandLine::check},
+};
 
 bool IsIdentifier(std::string_view word) {
     const auto isLetter = [](char c) {
@@ -93,8 +108,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             commandLine.version = true;
             return commandLine;
         }
-        if (option == "--allow-test-keys") {
-            commandLine.allowTestKeys = true;
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const Flag& flag) { return flag.name == option; });
+        if (flag != std::end(kFlags)) {
+            commandLine.*(flag->member) = true;
             continue;
         }
         std::string name;

@@ -16,6 +16,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool allowTestKeys = false;
+    bool bytes = false;  // each key's bytes in the header too
+    bool check = false;  // compare the output with the header instead of writing it
     std::string nameSpace;
     std::vector<std::string> paths;  // the output, then the keys
 };

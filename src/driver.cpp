@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,12 @@ int Run(const std::vector<std::string>& args) {
         AddKey(commandLine.paths[i], testKeys, keys);
 
     std::string header;
-    WriteHeader(header, keys, commandLine.nameSpace);
+    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
+    if (commandLine.check) {
+        if (!FileHolds(outputPath, header))
+            throw std::runtime_error(outputPath + " is out of date");
+        return 0;
+    }
     WriteOutputFile(outputPath, header);
     return 0;
 }

@@ -12,8 +12,15 @@ using KeyEntry = std::pair<std::string, std::string>;
 // Keys in command-line order.
 using KeyList = std::vector<KeyEntry>;
 
-// Appends the whole header for keys to out. With a nameSpace, everything but
-// the includes is declared inside it. Names are written verbatim.
-void WriteHeader(std::string& out, const KeyList& keys, std::string_view nameSpace = {});
+// What the header holds besides the keys' names and hex digits.
+struct HeaderOptions {
+    // Everything but the includes is declared inside it, unless it is empty.
+    std::string_view nameSpace;
+    // Each key's 32 bytes too, as N_bytes and DefaultKey::bytes.
+    bool bytes = false;
+};
+
+// Appends the whole header for keys to out. Names are written verbatim.
+void WriteHeader(std::string& out, const KeyList& keys, const HeaderOptions& options = {});
 
 }  // namespace pembake

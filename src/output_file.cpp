@@ -159,4 +159,19 @@ void WriteOutputFile(const std::string& outputPath, std::string_view text) {
     if (!written) throw CannotWrite(outputPath);
 }
 
+bool FileHolds(const std::string& path, std::string_view text) {
+    const FileDescriptor file = OpenForReading(path);
+    if (!file.IsOpen()) return false;
+    std::size_t size = 0;
+    char chunk[64 * 1024];
+    for (;;) {
+        const std::ptrdiff_t count = ReadSome(file, chunk, sizeof chunk);
+        if (count < 0) return false;
+        if (count == 0) return size == text.size();
+        const std::string_view piece(chunk, static_cast<std::size_t>(count));
+        if (text.substr(std::min(size, text.size()), piece.size()) != piece) return false;
+        size += piece.size();
+    }
+}
+
 }  // namespace pembake

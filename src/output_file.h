@@ -12,4 +12,8 @@ namespace pembake {
 // or FIFO is written in place. Throws std::runtime_error with the message.
 void WriteOutputFile(const std::string& outputPath, std::string_view text);
 
+// Whether the file at path holds exactly text; a file that cannot be read
+// does not. Reads only.
+bool FileHolds(const std::string& path, std::string_view text);
+
 }  // namespace pembake

@@ -29,9 +29,9 @@ const std::string kPreamble =
 const std::string kHexA = test::kFixtureKeyHex;
 const std::string kHexB = test::kOtherKeyHex;
 
-std::string HeaderFor(const KeyList& keys, std::string_view nameSpace = {}) {
+std::string HeaderFor(const KeyList& keys, const HeaderOptions& options = {}) {
     std::string out;
-    WriteHeader(out, keys, nameSpace);
+    WriteHeader(out, keys, options);
     return out;
 }
 
@@ -54,8 +54,43 @@ TEST(WriteHeader, WritesOneKey) {
     EXPECT_EQ(HeaderFor({{"release", kHexA}}), kPreamble + kOneKeyBody);
 }
 
+// "0x.." for each byte of the key, ", " between them.
+std::string ByteInitializers(const std::string& keyBytes) {
+    std::string list;
+    for (const char byte : keyBytes)
+        list += (list.empty() ? "0x" : ", 0x") + test::HexOf(std::string(1, byte));
+    return list;
+}
+
+TEST(WriteHeader, WithBytesAddsEachKeysArrayAndTheRecordsThirdMember) {
+    EXPECT_EQ(HeaderFor({{"release", kHexA}, {"beta", kHexB}}, {"", true}),
+              kPreamble.substr(0, kPreamble.size() - 4) +
+                  "    std::array<unsigned char, 32> bytes;\n"
+                  "};\n"
+                  "\n"
+                  "inline constexpr std::string_view release_data = \"" +
+                  kHexA +
+                  "\";\n"
+                  "inline constexpr std::array<unsigned char, 32> release_bytes = {{" +
+                  ByteInitializers(test::kFixtureKeyBytes) +
+                  "}};\n"
+                  "inline constexpr std::string_view beta_data = \"" +
+                  kHexB +
+                  "\";\n"
+                  "inline constexpr std::array<unsigned char, 32> beta_bytes = {{" +
+                  ByteInitializers(test::kOtherKeyBytes) +
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 2> AllDefaultKeys = {{\n"
+                  "    DefaultKey{ \"release\", release_data, release_bytes },\n"
+                  "    DefaultKey{ \"beta\", beta_data, beta_bytes },\n"
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 2;\n");
+}
+
 TEST(WriteHeader, PutsAllButTheIncludesInTheNamespace) {
-    EXPECT_EQ(HeaderFor({{"release", kHexA}}, "app::update_keys"),
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}, {"app::update_keys"}),
               kPreamble.substr(0, 109) +
                   "namespace app::update_keys {\n"
                   "\n" +

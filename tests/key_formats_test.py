@@ -111,6 +111,30 @@ class KeyFormatsTest(unittest.TestCase):
         tampered = run(self.path("verify"), "update.bin", "update.sig", cwd=self.work)
         self.assertEqual((tampered.returncode, tampered.stdout), (1, b"not verified\n"))
 
+    def test_a_bytes_header_compiles_and_its_bytes_verify_with_libsodium(self):
+        for name in ("release", "staging"):
+            made = run("openssl", "genpkey", "-algorithm", "ed25519", "-out", name + ".key",
+                       cwd=self.work)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            run("openssl", "pkey", "-in", name + ".key", "-pubout", "-out", name + ".pem",
+                cwd=self.work)
+        self.write("update.bin", "release 1.2.3\n")
+        signed = run("openssl", "pkeyutl", "-sign", "-rawin", "-inkey", "staging.key", "-in",
+                     "update.bin", "-out", "update.sig", cwd=self.work)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+        baked = run(PEMBAKE, "--bytes", "--namespace", "app::keys", "keys.h", "release.pem",
+                    "staging.pem", cwd=self.work)
+        self.assertEqual((baked.returncode, baked.stderr), (0, b""))
+        self.write("verify.cpp", BYTES_VERIFIER)
+        for compiler in (CXX, "clang++"):
+            with self.subTest(compiler):
+                compiled = run(compiler, "-std=c++17", "-Wall", "-Wextra", "-Wpedantic",
+                               "-Werror", "verify.cpp", "-o", "verify", "-lsodium",
+                               cwd=self.work)
+                self.assertEqual(compiled.returncode, 0, compiled.stderr)
+                verified = run(self.path("verify"), "update.bin", "update.sig", cwd=self.work)
+                self.assertEqual((verified.returncode, verified.stdout), (0, b"staging\n"))
+
     def test_an_ssh_keygen_key_is_the_one_cryptography_reads(self):
         made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "me@host", "-f",
                    "id_ed25519", cwd=self.work)
@@ -225,6 +249,55 @@ int main(int, char* argv[]) {
         reinterpret_cast<const unsigned char*>(message.data()), message.size(), key) == 0;
     std::cout << (ok ? "verified" : "not verified") << "\n";
     return ok ? 0 : 1;
+}
+"""
+
+# Checks at compile time that every key's bytes are its hex digits, then
+# prints the name of the key whose bytes verify the signature.
+BYTES_VERIFIER = r"""
+#include <sodium.h>
+
+#include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "keys.h"
+
+constexpr int Nibble(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
+constexpr bool BytesAreTheHex(const app::keys::DefaultKey& key) {
+    for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+        if (key.bytes[i] != Nibble(key.data[2 * i]) * 16 + Nibble(key.data[2 * i + 1]))
+            return false;
+    }
+    return key.data.size() == 2 * key.bytes.size();
+}
+
+static_assert(app::keys::AllDefaultKeysSize == 2);
+static_assert(BytesAreTheHex(app::keys::AllDefaultKeys[0]));
+static_assert(BytesAreTheHex(app::keys::AllDefaultKeys[1]));
+static_assert(BytesAreTheHex({"staging", app::keys::staging_data, app::keys::staging_bytes}));
+
+static std::string Slurp(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int main(int, char* argv[]) {
+    const std::string message = Slurp(argv[1]), signature = Slurp(argv[2]);
+    if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES) return 2;
+    for (std::size_t i = 0; i < app::keys::AllDefaultKeysSize; ++i) {
+        if (crypto_sign_verify_detached(
+                reinterpret_cast<const unsigned char*>(signature.data()),
+                reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                app::keys::AllDefaultKeys[i].bytes.data()) == 0) {
+            std::cout << app::keys::AllDefaultKeys[i].name << "\n";
+            return 0;
+        }
+    }
+    return 1;
 }
 """
 

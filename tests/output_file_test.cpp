@@ -321,5 +321,46 @@ TEST_F(OutputFileTest, DevicesAndPipesAreWrittenInPlace) {
 #endif
 }
 
+// --check compares and never writes: the output's bytes and mtime stay, and
+// a missing output stays missing.
+TEST_F(OutputFileTest, CheckComparesTheOutputAndTouchesNothing) {
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("other.pem"), kOtherKeyPem);
+    WriteFile(At("weak.hex"), "01" + std::string(62, '0'));
+    ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("keys.h"));
+    const auto past = std::filesystem::last_write_time(At("keys.h")) - std::chrono::hours(1);
+    std::filesystem::last_write_time(At("keys.h"), past);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } kCases[] = {
+        {{"--check", "keys.h", "k.pem"}, 0, ""},
+        {{"--check", "--bytes", "keys.h", "k.pem"}, 1, "Error: keys.h is out of date\n"},
+        {{"--check", "--namespace", "k", "keys.h", "k.pem"}, 1, "Error: keys.h is out of date\n"},
+        {{"--check", "keys.h", "other.pem"}, 1, "Error: keys.h is out of date\n"},
+        {{"--check", "keys.h", "k.pem", "k.pem"}, 1, "Error: keys.h is out of date\n"},
+        {{"--check", "missing.h", "k.pem"}, 1, "Error: missing.h is out of date\n"},
+        {{"--check", "keys.h", "weak.hex"},
+         1,
+         "Error: weak.hex: weak Ed25519 public key (a point of small order), under which "
+         "signatures can be forged\n"},
+    };
+    for (const auto& c : kCases) {
+        const RunResult result = RunPembake(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args[c.args.size() - 2];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadFile(At("keys.h")), header);
+        EXPECT_EQ(std::filesystem::last_write_time(At("keys.h")), past);
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("missing.h")));
+#ifndef _WIN32
+    EXPECT_EQ(FilesIn(At(".")),
+              (std::vector<std::string>{"k.pem", "keys.h", "other.pem", "weak.hex"}));
+#endif
+}
+
 }  // namespace
 }  // namespace pembake::test

@@ -3,7 +3,6 @@
 
 #include <sodium.h>
 
-#include <array>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,15 +22,9 @@ bool ReadFile(const char* path, std::vector<unsigned char>& bytes) {
 
 bool Verifies(const update_keys::DefaultKey& key, const std::vector<unsigned char>& message,
               const std::vector<unsigned char>& signature) {
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey{};
-    std::size_t length = 0;
-    if (sodium_hex2bin(publicKey.data(), publicKey.size(), key.data.data(), key.data.size(),
-                       nullptr, &length, nullptr) != 0 ||
-        length != publicKey.size()) {
-        return false;
-    }
+    static_assert(sizeof key.bytes == crypto_sign_PUBLICKEYBYTES);
     return crypto_sign_verify_detached(signature.data(), message.data(), message.size(),
-                                       publicKey.data()) == 0;
+                                       key.bytes.data()) == 0;
 }
 
 }  // namespace
