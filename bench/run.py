@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Measures pembake's wall time against the floor (a program that only reads the
-key files and writes as many bytes as the header has), the same job in Python
-with the cryptography package, and a shell loop over openssl. Each command's
-output is removed before each run, so every run writes it anew; the row
-"pembake rerun" is pembake run again on unchanged keys, over the header it
-wrote, which it then leaves alone.
+key files and writes as many bytes as the header has), the floor plus
+libsodium's point check on each key, the same job in Python with the
+cryptography package, and a shell loop over openssl. Each command's output is removed before each run, so every run
+writes it anew; the row "pembake rerun" is pembake run again on unchanged
+keys, over the header it wrote, which it then leaves alone.
 
-Keys are PEM files; --openssh-sizes also times OpenSSH public key files.
+Keys are PEM files; --openssh-sizes also times OpenSSH public key files. The
+columns "x floor" and "x checking" are each command's time over the floor's
+and over the floor + libsodium check's.
 
 usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--openssh-sizes 10000] [--runs 9]"""
 import argparse
@@ -32,14 +34,16 @@ def build(work):
     quiet = {"check": True, "stdout": subprocess.DEVNULL}
     subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, **quiet)
     subprocess.run(["cmake", "--build", "--preset", "default"], cwd=ROOT, **quiet)
-    compiler = os.environ.get("CC", "cc")
-    programs = []
-    for name in ("floor", "measure"):
+    sodium = subprocess.run(["pkg-config", "--cflags", "--libs", "libsodium"], check=True,
+                            stdout=subprocess.PIPE, text=True).stdout.split()
+    c_compiler = os.environ.get("CC", "cc")
+    programs = {}
+    for name, flags in (("floor", []), ("measure", []), ("checking_floor", sodium)):
         program = os.path.join(work, name)
-        subprocess.run([compiler, "-O2", "-o", program, os.path.join(BENCH, name + ".c")],
-                       check=True)
-        programs.append(program)
-    return (os.path.join(ROOT, "build", "default", "pembake"), *programs)
+        subprocess.run([c_compiler, "-O2", "-o", program, os.path.join(BENCH, name + ".c"),
+                        *flags], check=True)
+        programs[name] = program
+    return {"pembake": os.path.join(ROOT, "build", "default", "pembake"), **programs}
 
 
 def make_keys(folder, count, key_format):
@@ -77,20 +81,22 @@ def run_once(measure, argv, cwd, output=None):
     return float(seconds), int(kib)
 
 
-def measure(size, key_format, pembake, floor, measure_program, work, runs):
+def measure(size, key_format, tools, work, runs):
     folder = os.path.join(work, f"keys-{key_format}-{size}")
     names = make_keys(folder, size, key_format)
-    run_once(measure_program, [pembake, "header.h", *names], folder)
+    run_once(tools["measure"], [tools["pembake"], "header.h", *names], folder)
     header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
 
     # name: (argv, output removed before each run); the rerun follows the run
     # that wrote header.h, so it finds the same header there.
+    pembake, python_job = tools["pembake"], os.path.join(BENCH, "python_job.py")
     commands = {
-        "floor": ([floor, "floor.h", str(header_bytes), *names], "floor.h"),
+        "floor": ([tools["floor"], "floor.h", str(header_bytes), *names], "floor.h"),
+        "floor + libsodium check": ([tools["checking_floor"], "checking.h", str(header_bytes),
+                                     *names], "checking.h"),
         "pembake": ([pembake, "header.h", *names], "header.h"),
         "pembake rerun": ([pembake, "header.h", *names], None),
-        "python": ([sys.executable, os.path.join(BENCH, "python_job.py"), "python.h", *names],
-                   "python.h"),
+        "python": ([sys.executable, python_job, "python.h", *names], "python.h"),
     }
     if key_format != "pem":
         del commands["python"]
@@ -99,12 +105,12 @@ def measure(size, key_format, pembake, floor, measure_program, work, runs):
                                      "openssl.h", *names], "openssl.h")
 
     for argv, output in commands.values():
-        run_once(measure_program, argv, folder, output)
+        run_once(tools["measure"], argv, folder, output)
     times = {name: [] for name in commands}
     memory = {name: 0 for name in commands}
     for _ in range(runs):
         for name, (argv, output) in commands.items():
-            elapsed, peak = run_once(measure_program, argv, folder, output)
+            elapsed, peak = run_once(tools["measure"], argv, folder, output)
             times[name].append(elapsed)
             memory[name] = max(memory[name], peak)
     shutil.rmtree(folder)
@@ -127,17 +133,17 @@ def main():
 
     print(f"{os.cpu_count()} cores; median of {args.runs} runs after a warm-up, "
           "commands alternating")
-    print(f"{'keys':>6}  {'format':<8}{'command':<14}{'median ms':>10}{'us/key':>10}{'x floor':>9}"
-          f"{'peak MiB':>10}{'header KiB':>12}")
+    print(f"{'keys':>6}  {'format':<8}{'command':<26}{'median ms':>10}{'us/key':>10}"
+          f"{'x floor':>9}{'x checking':>12}{'peak MiB':>10}{'header KiB':>12}")
     with tempfile.TemporaryDirectory(prefix="pembake-bench-") as work:
-        pembake, floor, measure_program = build(work)
+        tools = build(work)
         for size, key_format in runs:
-            header_bytes, medians, memory = measure(size, key_format, pembake, floor,
-                                                    measure_program, work, args.runs)
+            header_bytes, medians, memory = measure(size, key_format, tools, work, args.runs)
             for name, median in medians.items():
-                print(f"{size:>6}  {key_format:<8}{name:<14}{median * 1e3:>10.2f}{median * 1e6 / size:>10.1f}"
-                      f"{median / medians['floor']:>9.2f}{memory[name] / 1024:>10.1f}"
-                      f"{header_bytes / 1024:>12.1f}")
+                print(f"{size:>6}  {key_format:<8}{name:<26}{median * 1e3:>10.2f}"
+                      f"{median * 1e6 / size:>10.1f}{median / medians['floor']:>9.2f}"
+                      f"{median / medians['floor + libsodium check']:>12.2f}"
+                      f"{memory[name] / 1024:>10.1f}{header_bytes / 1024:>12.1f}")
 
 
 if __name__ == "__main__":
