@@ -2,7 +2,8 @@
 """Measures pembake's wall time against the floor (a program that only reads the
 key files and writes as many bytes as the header has), the floor plus
 libsodium's point check on each key, the same job in Python with the
-cryptography package, and a shell loop over openssl. Each command's output is removed before each run, so every run
+cryptography package, without and with libsodium's check, and a shell loop
+over openssl. Each command's output is removed before each run, so every run
 writes it anew; the row "pembake rerun" is pembake run again on unchanged
 keys, over the header it wrote, which it then leaves alone.
 
@@ -97,9 +98,11 @@ def measure(size, key_format, tools, work, runs):
         "pembake": ([pembake, "header.h", *names], "header.h"),
         "pembake rerun": ([pembake, "header.h", *names], None),
         "python": ([sys.executable, python_job, "python.h", *names], "python.h"),
+        "python + libsodium check": ([sys.executable, python_job, "--check", "python.h", *names],
+                                     "python.h"),
     }
     if key_format != "pem":
-        del commands["python"]
+        del commands["python"], commands["python + libsodium check"]
     if key_format == "pem" and size <= OPENSSL_LOOP_MAX_KEYS:
         commands["openssl loop"] = (["bash", os.path.join(BENCH, "openssl_loop.sh"),
                                      "openssl.h", *names], "openssl.h")
