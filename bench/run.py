@@ -5,7 +5,8 @@ libsodium's point check on each key, the same job in Python with the
 cryptography package, without and with libsodium's check, and a shell loop
 over openssl. Each command's output is removed before each run, so every run
 writes it anew; the row "pembake rerun" is pembake run again on unchanged
-keys, over the header it wrote, which it then leaves alone.
+keys, over the header it wrote, which it then leaves alone. Then the key check
+alone, per key: pembake's and libsodium's on the same keys.
 
 Keys are PEM files; --openssh-sizes also times OpenSSH public key files. The
 columns "x floor" and "x checking" are each command's time over the floor's
@@ -44,18 +45,27 @@ def build(work):
         subprocess.run([c_compiler, "-O2", "-o", program, os.path.join(BENCH, name + ".c"),
                         *flags], check=True)
         programs[name] = program
-    return {"pembake": os.path.join(ROOT, "build", "default", "pembake"), **programs}
+    # Against the library that the tool is built from, with its Release flags.
+    check_time = os.path.join(work, "check_time")
+    subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17",
+                    "-I", os.path.join(ROOT, "src"), "-o", check_time,
+                    os.path.join(BENCH, "check_time.cpp"),
+                    os.path.join(ROOT, "build", "default", "src", "libpembake_core.a"), *sodium],
+                   check=True)
+    return {"pembake": os.path.join(ROOT, "build", "default", "pembake"), **programs,
+            "check_time": check_time}
 
 
 def make_keys(folder, count, key_format):
     """Real Ed25519 public keys, each made anew, as pembake's users give it:
     32 random bytes are often no valid point."""
     os.makedirs(folder)
-    names = []
+    names, keys = [], []
     raw = serialization.Encoding.Raw
     for i in range(count):
         key = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
             raw, serialization.PublicFormat.Raw)
+        keys.append(key)
         if key_format == "pem":
             body = base64.b64encode(SPKI_PREFIX + key).decode()
             name, text = f"key{i:05d}.pem", (f"-----BEGIN PUBLIC KEY-----\n{body}\n"
@@ -66,7 +76,7 @@ def make_keys(folder, count, key_format):
         with open(os.path.join(folder, name), "w") as out:
             out.write(text)
         names.append(name)
-    return names
+    return names, keys
 
 
 def run_once(measure, argv, cwd, output=None):
@@ -84,7 +94,7 @@ def run_once(measure, argv, cwd, output=None):
 
 def measure(size, key_format, tools, work, runs):
     folder = os.path.join(work, f"keys-{key_format}-{size}")
-    names = make_keys(folder, size, key_format)
+    names, keys = make_keys(folder, size, key_format)
     run_once(tools["measure"], [tools["pembake"], "header.h", *names], folder)
     header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
 
@@ -116,9 +126,15 @@ def measure(size, key_format, tools, work, runs):
             elapsed, peak = run_once(tools["measure"], argv, folder, output)
             times[name].append(elapsed)
             memory[name] = max(memory[name], peak)
+
+    keys_file = os.path.join(folder, "keys.bin")
+    with open(keys_file, "wb") as out:
+        out.write(b"".join(keys))
+    checks = subprocess.run([tools["check_time"], keys_file], check=True,
+                            stdout=subprocess.PIPE, text=True).stdout.split()
     shutil.rmtree(folder)
     medians = {name: statistics.median(values) for name, values in times.items()}
-    return header_bytes, medians, memory
+    return header_bytes, medians, memory, [float(check) for check in checks]
 
 
 def main():
@@ -138,15 +154,24 @@ def main():
           "commands alternating")
     print(f"{'keys':>6}  {'format':<8}{'command':<26}{'median ms':>10}{'us/key':>10}"
           f"{'x floor':>9}{'x checking':>12}{'peak MiB':>10}{'header KiB':>12}")
+    checks = []
     with tempfile.TemporaryDirectory(prefix="pembake-bench-") as work:
         tools = build(work)
         for size, key_format in runs:
-            header_bytes, medians, memory = measure(size, key_format, tools, work, args.runs)
+            header_bytes, medians, memory, (pembake_check, libsodium_check) = measure(
+                size, key_format, tools, work, args.runs)
             for name, median in medians.items():
                 print(f"{size:>6}  {key_format:<8}{name:<26}{median * 1e3:>10.2f}"
                       f"{median * 1e6 / size:>10.1f}{median / medians['floor']:>9.2f}"
                       f"{median / medians['floor + libsodium check']:>12.2f}"
                       f"{memory[name] / 1024:>10.1f}{header_bytes / 1024:>12.1f}")
+            checks.append((size, key_format, pembake_check, libsodium_check))
+
+    print("\nthe key check alone on the same keys, us/key (median of 5 timings)")
+    print(f"{'keys':>6}  {'format':<8}{'pembake':>10}{'libsodium':>11}{'x libsodium':>13}")
+    for size, key_format, pembake_check, libsodium_check in checks:
+        print(f"{size:>6}  {key_format:<8}{pembake_check:>10.2f}{libsodium_check:>11.2f}"
+              f"{pembake_check / libsodium_check:>13.2f}")
 
 
 if __name__ == "__main__":
