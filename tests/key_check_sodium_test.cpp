@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "key_bytes.h"
+
 namespace pembake {
 namespace {
 
@@ -28,18 +30,8 @@ const char* const kSmallOrderPoints[] = {
     "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
 };
 
-Ed25519PublicKey Key(const std::string& hex) {
-    Ed25519PublicKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        key[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    }
-    return key;
-}
-
-Ed25519PublicKey WithSignFlipped(Ed25519PublicKey key) {
-    key[31] ^= 0x80;
-    return key;
-}
+using test::Key;
+using test::WithSignFlipped;
 
 template <typename Bytes>
 void FillRandom(Bytes& bytes, std::mt19937_64& random) {

@@ -11,23 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "key_bytes.h"
+
 namespace pembake {
 namespace {
 
 const std::string kPath = "keys/release.pem";
 
-Ed25519PublicKey Key(const std::string& hex) {
-    Ed25519PublicKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        key[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    }
-    return key;
-}
-
-Ed25519PublicKey WithSignFlipped(Ed25519PublicKey key) {
-    key[31] ^= 0x80;
-    return key;
-}
+using test::Key;
+using test::WithSignFlipped;
 
 // What CheckPublicKey throws, or "" when it accepts the key.
 std::string RefusalOf(const Ed25519PublicKey& key, bool allowTestKeys) {
