@@ -36,7 +36,8 @@ const std::string_view kHelp =
 
 namespace {
 
-// Words that C++17 reserves, which cannot name a namespace.
+// Words that C++17 reserves, and those that C++20 adds, which cannot name a
+// namespace: the header compiles as C++20 too.
 // clang-format off
 constexpr std::string_view kKeywords[] = {
     "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
@@ -49,8 +50,17 @@ constexpr std::string_view kKeywords[] = {
     "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
     "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while",
     "xor", "xor_eq",
+    "char8_t", "concept", "consteval", "constinit", "co_await", "co_return", "co_yield", "requires",
 };
 // clang-format on
+
+// The lowercase macros that GCC and Clang predefine in their GNU modes, such as
+// CMake's default -std=gnu++17, where they would rewrite the header's
+// namespace. Found by comparing `-dM -E -x c++ /dev/null` under -std=gnu++17
+// with -std=c++17: g++ 12 on x86_64 Linux, and clang 14 with -target for
+// x86_64, i386, aarch64, arm, mips, sparc, powerpc, riscv and s390x Linux,
+// Android, Darwin, Windows (gnu and msvc), FreeBSD, OpenBSD, NetBSD and Solaris.
+constexpr std::string_view kGnuModeMacros[] = {"i386", "linux", "mips", "sparc", "sun", "unix"};
 
 // The options that take no value, and what each turns on.
 struct Flag {
@@ -63,6 +73,11 @@ constexpr Flag kFlags[] = {
     {"--check", &CommandLine::check},
 };
 
+template <typename Table>
+bool IsIn(const Table& table, std::string_view word) {
+    return std::find(std::begin(table), std::end(table), word) != std::end(table);
+}
+
 bool IsIdentifier(std::string_view word) {
     const auto isLetter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -71,14 +86,28 @@ bool IsIdentifier(std::string_view word) {
     if (word.empty() || !isLetter(word.front())) return false;
     if (!std::all_of(word.begin(), word.end(), [&](char c) { return isLetter(c) || isDigit(c); }))
         return false;
-    return std::find(std::begin(kKeywords), std::end(kKeywords), word) == std::end(kKeywords);
+    return !IsIn(kKeywords, word);
 }
 
-// One or more identifiers joined by "::".
+// Reserved to the implementation wherever it is used.
+bool IsReserved(std::string_view word) {
+    return word.find("__") != std::string_view::npos ||
+           (word.size() > 1 && word[0] == '_' && word[1] >= 'A' && word[1] <= 'Z');
+}
+
+// A component that the header can be declared in. A namespace std is the
+// implementation's at the top, and elsewhere the header's std:: would find it;
+// a top-level main clashes with the program's main function.
+bool IsNamespaceComponent(std::string_view word, bool first) {
+    return IsIdentifier(word) && !IsReserved(word) && word != "std" && !(first && word == "main") &&
+           !IsIn(kGnuModeMacros, word);
+}
+
+// One or more components joined by "::".
 bool IsNamespaceName(std::string_view text) {
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::size_t separator = text.find("::");
-        if (!IsIdentifier(text.substr(0, separator))) return false;
+        if (!IsNamespaceComponent(text.substr(0, separator), first)) return false;
         if (separator == std::string_view::npos) return true;
         text.remove_prefix(separator + 2);
     }

@@ -223,6 +223,17 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
         {{"--namespace", "keys", "a.h", "k.pem"}, 0, "", "a.h", "keys"},
         {{"--namespace=app::update_keys", "b.h", "k.pem"}, 0, "", "b.h", "app::update_keys"},
         {{"--namespace", "_k2::K_3", "--", "c.h", "k.pem"}, 0, "", "c.h", "_k2::K_3"},
+        // main below the top, and names that only hold a refused word.
+        {{"--namespace=app::main::linux_keys", "h.h", "k.pem"},
+         0,
+         "",
+         "h.h",
+         "app::main::linux_keys"},
+        {{"--namespace=a_b::Linux::std2::_k", "i.h", "k.pem"},
+         0,
+         "",
+         "i.h",
+         "a_b::Linux::std2::_k"},
         {{"--", "--d.h", "k.pem"}, 0, "", "--d.h", ""},
         {{"e.h", "--x.pem"}, 0, "", "e.h", ""},
         {{"-o.h", "k.pem"}, 0, "", "-o.h", ""},
@@ -262,10 +273,19 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
 }
 
 TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
+    // clang-format off
     const std::string kNames[] = {
-        "1keys", "a::",    "::a",   "a:::b", "a::::b", "a b", "a-b", "a.b",
-        "class", "a::new", "keys!", "ключ",  "a::1b",  ":",   "a:b",
+        "1keys", "a::", "::a", "a:::b", "a::::b", "a b", "a-b", "a.b", "class", "a::new", "keys!",
+        "ключ", "a::1b", ":", "a:b",
+        // Reserved to the implementation: a double underscore anywhere, an
+        // underscore and a capital letter at the start, std.
+        "a__b", "__keys", "keys__", "a::b__c", "_Keys", "a::_K", "std", "std::keys", "a::std",
+        // Beside the program's main function.
+        "main", "main::keys",
+        // Macros in GCC's and Clang's GNU modes.
+        "linux", "unix", "app::linux", "i386", "mips", "sparc", "sun",
     };
+    // clang-format on
     for (const auto& name : kNames) {
         const RunResult result = RunPembake({"--namespace", name, "keys.h", "missing.pem"});
         EXPECT_EQ(result.status, 1) << name;
@@ -276,7 +296,7 @@ TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
     EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
 }
 
-// Every word that C++17 reserves, which no namespace may be named after.
+// Every word that C++17 or C++20 reserves, which no namespace may be named after.
 TEST_F(CommandLineTest, EveryKeywordIsRefusedAsANamespace) {
     // clang-format off
     const std::string kKeywords[] = {
@@ -290,6 +310,8 @@ TEST_F(CommandLineTest, EveryKeywordIsRefusedAsANamespace) {
         "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true",
         "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
         "volatile", "wchar_t", "while", "xor", "xor_eq",
+        "char8_t", "concept", "consteval", "constinit", "co_await", "co_return", "co_yield",
+        "requires",
     };
     // clang-format on
     for (const auto& keyword : kKeywords) {

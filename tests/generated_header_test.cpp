@@ -55,6 +55,30 @@ TEST_F(GeneratedHeaderTest, CompilesAndHoldsTheKeys) {
     EXPECT_EQ(ran.out, "release " + kFixtureKeyHex + "\nstaging " + kOtherKeyHex + "\n");
 }
 
+// C++20 adds keywords and changes rules; the header, with every option that
+// changes it, compiles there too.
+TEST_F(GeneratedHeaderTest, ANamespacedHeaderWithBytesCompilesAsCpp20) {
+    if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
+
+    WriteFile(At("release.pem"), kFixtureKeyPem);
+    const RunResult baked =
+        RunPembake({"--bytes", "--namespace", "app::update_keys", "keys.h", "release.pem"});
+    ASSERT_EQ(baked.status, 0) << baked.err;
+    WriteFile(At("main.cpp"),
+              "#include \"keys.h\"\n"
+              "namespace keys = app::update_keys;\n"
+              "static_assert(keys::AllDefaultKeys[0].data == \"" +
+                  kFixtureKeyHex +
+                  "\");\n"
+                  "static_assert(keys::AllDefaultKeys[0].bytes[0] == 0xa4);\n"
+                  "static_assert(keys::release_bytes[31] == 0x0a);\n"
+                  "int main() {}\n");
+    const RunResult compiled = Run({HOST_CXX, "-std=c++20", "-Wall", "-Wextra", "-Wpedantic",
+                                    "-Werror", "-fsyntax-only", "main.cpp"});
+    EXPECT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+    EXPECT_EQ(compiled.err, "");
+}
+
 // Two key sets whose keys share a name, each baked into its own namespace: one
 // source file includes both headers, two others one each, and every file sees
 // each set's own key.
