@@ -5,7 +5,8 @@
 # pembake::pembake, and creates the INTERFACE library <target> that carries the
 # header's folder as an include directory and builds the header first.
 # OUTPUT is relative to CMAKE_CURRENT_BINARY_DIR, KEYS to CMAKE_CURRENT_SOURCE_DIR.
-# NAMESPACE puts the header's declarations in namespace <ns>. Without it they
+# NAMESPACE puts the header's declarations in namespace <ns>, which must not be
+# empty (an unset variable, say). Without it they
 # are global, and two such headers in one program would silently share one
 # AllDefaultKeys, so only one header per build may leave NAMESPACE out.
 # BYTES adds each key's 32 bytes (N_bytes, DefaultKey::bytes), which verifiers
@@ -23,6 +24,13 @@ function(pembake_add_header target)
     if(NOT arg_KEYS)
         message(FATAL_ERROR "${where}: KEYS <key.pem>... is required")
     endif()
+    # cmake_parse_arguments drops an empty value, which would then pass for no
+    # NAMESPACE at all and give a global header.
+    list(FIND ARGN NAMESPACE namespace_keyword)
+    if(namespace_keyword GREATER -1 AND (NOT DEFINED arg_NAMESPACE OR arg_NAMESPACE STREQUAL ""))
+        message(FATAL_ERROR "${where}: NAMESPACE is given but empty (an unset variable?); "
+                            "give it a namespace, or leave NAMESPACE out")
+    endif()
     if(NOT TARGET pembake::pembake)
         message(FATAL_ERROR "${where}: the target pembake::pembake does not exist; "
                             "call find_package(pembake) or add pembake's source folder first")
@@ -35,7 +43,9 @@ function(pembake_add_header target)
     foreach(key IN LISTS arg_KEYS)
         cmake_path(ABSOLUTE_PATH key BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                    NORMALIZE OUTPUT_VARIABLE key_path)
-        if(NOT EXISTS "${key_path}" OR IS_DIRECTORY "${key_path}")
+        if(IS_DIRECTORY "${key_path}")
+            message(FATAL_ERROR "${where}: key is a directory, not a key file: ${key_path}")
+        elseif(NOT EXISTS "${key_path}")
             message(FATAL_ERROR "${where}: key file not found: ${key_path}")
         endif()
         list(APPEND keys "${key_path}")
