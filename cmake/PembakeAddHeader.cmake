@@ -6,12 +6,14 @@
 # header's folder as an include directory and builds the header first.
 # OUTPUT is relative to CMAKE_CURRENT_BINARY_DIR, KEYS to CMAKE_CURRENT_SOURCE_DIR.
 # NAMESPACE puts the header's declarations in namespace <ns>, which must not be
-# empty (an unset variable, say). Without it they
-# are global, and two such headers in one program would silently share one
-# AllDefaultKeys, so only one header per build may leave NAMESPACE out.
+# empty (an unset variable, say). Without it they are global, and two such
+# headers in one program would silently share one AllDefaultKeys, so only one
+# header per build may leave NAMESPACE out.
 # BYTES adds each key's 32 bytes (N_bytes, DefaultKey::bytes), which verifiers
 # take. ALLOW_TEST_KEYS accepts keys whose secret key is published, for a test
-# build.
+# build. Each key's name, which the tool takes from its file's, must give a
+# C++ identifier, distinct within the call; that is checked here, at configure
+# time.
 function(pembake_add_header target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "BYTES;ALLOW_TEST_KEYS" "OUTPUT;NAMESPACE" "KEYS")
     set(where "pembake_add_header(${target})")
@@ -39,7 +41,18 @@ function(pembake_add_header target)
     cmake_path(ABSOLUTE_PATH arg_OUTPUT BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                NORMALIZE OUTPUT_VARIABLE header)
     cmake_path(GET header PARENT_PATH header_dir)
+    # pembake names each key after its file, after the last / or \ and without
+    # its last extension, and writes the name as it is into NAME_data and
+    # NAME_bytes: a name that cannot stand there, or two equal names, would
+    # give a header that does not compile. Since the name never stands alone,
+    # a keyword (public.pem) or a reserved name gives a header that compiles,
+    # and passes. Bytes beyond ASCII pass too, for UTF-8 letters, which GCC and
+    # Clang take in identifiers; the compiler judges them.
+    string(ASCII 128 first_non_ascii)
+    string(ASCII 255 last_non_ascii)
+    set(stray_character "[^A-Za-z0-9_${first_non_ascii}-${last_non_ascii}]")
     set(keys "")
+    set(names "")
     foreach(key IN LISTS arg_KEYS)
         cmake_path(ABSOLUTE_PATH key BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                    NORMALIZE OUTPUT_VARIABLE key_path)
@@ -48,7 +61,31 @@ function(pembake_add_header target)
         elseif(NOT EXISTS "${key_path}")
             message(FATAL_ERROR "${where}: key file not found: ${key_path}")
         endif()
+
+        string(REGEX REPLACE "^.*[/\\]" "" name "${key_path}")
+        string(REGEX REPLACE "\\.[^.]*$" "" name "${name}")
+        string(REGEX MATCH "${stray_character}" stray "${name}")
+        set(problem "")
+        if(name STREQUAL "")
+            set(problem "it is empty")
+        elseif(NOT stray STREQUAL "")
+            set(problem "it holds \"${stray}\"")
+        elseif(name MATCHES "^[0-9]")
+            set(problem "it begins with a digit")
+        endif()
+        if(problem)
+            message(FATAL_ERROR "${where}: key file ${key_path} gives the key name \"${name}\", "
+                                "which is not a C++ identifier: ${problem}")
+        endif()
+        list(FIND names "${name}" earlier)
+        if(earlier GREATER -1)
+            list(GET keys ${earlier} earlier_path)
+            message(FATAL_ERROR "${where}: key files ${earlier_path} and ${key_path} both give "
+                                "the key name \"${name}\"; the keys of one header need "
+                                "distinct names")
+        endif()
         list(APPEND keys "${key_path}")
+        list(APPEND names "${name}")
     endforeach()
     list(LENGTH keys key_count)
 
