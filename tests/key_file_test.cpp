@@ -57,6 +57,16 @@ TEST_F(KeyFileTest, AKeyFileOfUpTo64MiBIsRead) {
     EXPECT_FALSE(std::filesystem::exists(At("larger.h")));
 }
 
+// The limit counts what is read, and a PEM file is read up to its END line.
+TEST_F(KeyFileTest, WhatFollowsTheEndLineIsNotCounted) {
+    WriteFile(At("first.pem"), kFixtureKeyPem + std::string(k64MiB, '#'));
+    const RunResult read = RunPembake({"keys.h", "first.pem"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, "");
+    EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine("first", kFixtureKeyHex)),
+              std::string::npos);
+}
+
 TEST_F(KeyFileTest, ReadingStopsAtAPrivateKeysBeginLine) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a FIFO, which Windows does not have";

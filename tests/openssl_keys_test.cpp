@@ -57,6 +57,44 @@ TEST_F(OpensslKeysTest, EmbedsTheKeysThatOpensslWrote) {
     }
 }
 
+// The first PEM block is read whatever its label: a certificate or a request
+// gives its subject's key, though another key signed it, and a bundle its
+// first certificate's.
+TEST_F(OpensslKeysTest, ACertificateOrARequestGivesItsSubjectsKey) {
+    GenerateKey("issuer", {"-algorithm", "ed25519"});
+    GenerateKey("subject", {"-algorithm", "ed25519"});
+    const std::vector<std::string> kCommands[] = {
+        {OPENSSL_EXE, "req", "-new", "-x509", "-key", "issuer.key", "-subj", "/CN=issuer", "-out",
+         "issuer.crt"},
+        {OPENSSL_EXE, "req", "-new", "-key", "subject.key", "-subj", "/CN=subject", "-out",
+         "subject.csr"},
+        {OPENSSL_EXE, "x509", "-req", "-in", "subject.csr", "-CA", "issuer.crt", "-CAkey",
+         "issuer.key", "-CAcreateserial", "-out", "subject.crt"},
+    };
+    for (const auto& command : kCommands) {
+        const RunResult made = Run(command);
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    WriteFile(At("bundle.crt"), ReadFile(At("subject.crt")) + ReadFile(At("issuer.crt")));
+    const struct {
+        std::string file;
+        std::string name;
+        std::string key;
+    } kCases[] = {
+        {"issuer.crt", "issuer", "issuer"},
+        {"subject.csr", "subject", "subject"},
+        {"subject.crt", "subject", "subject"},
+        {"bundle.crt", "bundle", "subject"},
+    };
+    for (const auto& c : kCases) {
+        const RunResult result = RunPembake({"keys.h", c.file});
+        ASSERT_EQ(result.status, 0) << c.file << ": " << result.err;
+        EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine(c.name, RawKeyHex(c.key))),
+                  std::string::npos)
+            << c.file;
+    }
+}
+
 TEST_F(OpensslKeysTest, RefusesThePrivateKeyFile) {
     GenerateKey("signer", {"-algorithm", "ed25519"});
     WriteFile(At("keys.h"), "old\n");
