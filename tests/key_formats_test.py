@@ -144,6 +144,73 @@ class KeyFormatsTest(unittest.TestCase):
         self.assertEqual(self.bake("id_ed25519.pub"),
                          key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex())
 
+    def ssh_keygen_key(self, name="id_ed25519"):
+        """A key that ssh-keygen made: its .pub line without the line end, and its hex
+        as Python's cryptography reads the .pub file."""
+        made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "me@host", "-f", name,
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path(name + ".pub"), "rb") as pub:
+            line = pub.read()
+        key = serialization.load_ssh_public_key(line)
+        return line.decode().strip(), key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
+
+    def test_authorized_keys_lines_that_sshd_takes(self):
+        line, hex_key = self.ssh_keygen_key()
+        files = {
+            "restrict.keys": "restrict " + line + "\n",
+            "command.keys": 'restrict,command="echo \\"a b\\" c",from="10.0.0.0/8" '
+                            + line + "\r\n",
+            "commented.keys": "# deploy key\n\nno-pty,environment=\"A=b c\"\t" + line + "\n",
+            "cert_authority.keys": 'cert-authority,principals="me,you" ' + line + "\n",
+        }
+        for name, text in files.items():
+            with self.subTest(name):
+                self.write(name, text)
+                # ssh-keygen reads the file as sshd reads authorized_keys.
+                listed = run("ssh-keygen", "-l", "-f", name, cwd=self.work)
+                self.assertEqual(listed.returncode, 0, listed.stderr)
+                self.assertEqual(self.bake(name), hex_key)
+
+    def sign(self, key_file, message):
+        """Signs message with ssh-keygen in the git namespace; key_file may be a certificate."""
+        self.write(message, "release 1.2.3\n")
+        signed = run("ssh-keygen", "-q", "-Y", "sign", "-f", key_file, "-n", "git", message,
+                     cwd=self.work)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+
+    def test_allowed_signers_that_ssh_keygen_verifies_with(self):
+        line, hex_key = self.ssh_keygen_key()
+        self.sign("id_ed25519", "plain.txt")
+        # A cert-authority line holds a CA key, which verifies signatures made with the
+        # certificates it signed.
+        ca_line, ca_hex = self.ssh_keygen_key("ca")
+        self.ssh_keygen_key("user")
+        certified = run("ssh-keygen", "-q", "-s", "ca", "-I", "me", "-n", "me@example.com",
+                        "user.pub", cwd=self.work)
+        self.assertEqual(certified.returncode, 0, certified.stderr)
+        self.sign("user-cert.pub", "certified.txt")
+        cases = {
+            "plain.signers": ("me@example.com " + line + "\n", "plain.txt", hex_key),
+            "namespaces.signers": ('me@example.com,*@example.org namespaces="git,file" '
+                                   + line + "\r\n", "plain.txt", hex_key),
+            "dated.signers": ('# release signers\n"me@example.com" namespaces="git",'
+                              'valid-after="20200101",valid-before="29991231" ' + line + "\n",
+                              "plain.txt", hex_key),
+            "ca.signers": ('*@example.com cert-authority,namespaces="git" ' + ca_line + "\n",
+                           "certified.txt", ca_hex),
+        }
+        for name, (text, message, expected) in cases.items():
+            with self.subTest(name):
+                self.write(name, text)
+                with open(self.path(message), "rb") as stdin:
+                    verified = subprocess.run(
+                        ["ssh-keygen", "-Y", "verify", "-f", name, "-I", "me@example.com",
+                         "-n", "git", "-s", message + ".sig"],
+                        cwd=self.work, stdin=stdin, capture_output=True)
+                self.assertEqual(verified.returncode, 0, verified.stderr)
+                self.assertEqual(self.bake(name), expected)
+
     def test_secret_keys_and_malformed_files_are_refused(self):
         for argv in (
                 ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id_ed25519"],

@@ -60,5 +60,80 @@ TEST_F(OpenSshKeyTest, RefusesWhatFollowsTheKeyLine) {
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }
 
+// The key after an authorized_keys line's options, or after an
+// allowed_signers line's principals and options.
+TEST_F(OpenSshKeyTest, ReadsTheKeyAfterOptionsAndPrincipals) {
+    const std::string kKey = "ssh-ed25519 " + kSshBlob;
+    const std::string kCases[] = {
+        "restrict " + kKey + " me@host\n",
+        "restrict,command=\"a b\" " + kKey + " me@host\n",
+        "command=\"echo \\\"a b\\\" \\\"c\",no-pty\t" + kKey + "\r\n",
+        "from=\"*.example.com\",cert-authority " + kKey,
+        "# authorized_keys\n\nno-port-forwarding,permitopen=\"h:1\" " + kKey + "\n# end\n",
+        "user@example.com " + kKey + "\n",
+        "user@example.com,*@example.org namespaces=\"git,file\" " + kKey + " release\n",
+        "\"user name@example.com\" cert-authority " + kKey + "\r\n",
+        "git "
+        "cert-authority,Namespaces=\"git\",valid-after=\"20240101\",valid-before=\"20300101\" " +
+            kKey,
+        "me namespaces=\"a \\\"b\\\" c\" " + kKey,
+    };
+    for (const auto& contents : kCases) EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
+}
+
+// What comes before the key is read as sshd and ssh-keygen split it: a quote
+// left open, or a second field before the key that is no allowed_signers
+// option, makes no key line; the key after options is read as strictly as a
+// plain one, and a plain line is told first.
+TEST_F(OpenSshKeyTest, ReadsWhatComesBeforeTheKeyStrictly) {
+    const std::string kKey = "ssh-ed25519 " + kSshBlob;
+    const std::string kNoFormat = "No PEM body found in: " + KeyPath();
+    const std::string kBadSsh = KeyPath() + ": malformed ssh-ed25519 key";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        {"command=\"a b " + kKey, kNoFormat},
+        {"command=\"a \\\" " + kKey + " \\\"", kNoFormat},
+        {"a b c " + kKey, kNoFormat},
+        {"me no-pty " + kKey, kNoFormat},
+        {"me namespaces=git " + kKey, kNoFormat},
+        {"me namespaces=\"git " + kKey + " \"", kNoFormat},
+        {"me cert-authority, " + kKey, kNoFormat},
+        {"me namespaces=\"git\"x " + kKey, kNoFormat},
+        {"restrict " + kKey.substr(0, kKey.size() - 1), kBadSsh},
+        {"restrict ssh-ed25519 " + Base64(OpenSshBlobOf(kFixtureKeyBytes) + "\x20"), kBadSsh},
+        {"me namespaces=\"git\" ssh-ed25519 " + kSshBlob + "=", kBadSsh},
+        {"restrict,command=\"x\" ssh-rsa AAAAB3NzaC1yc2E= me",
+         KeyPath() + ": OpenSSH key of type ssh-rsa, not ssh-ed25519"},
+        {"me cert-authority sk-ssh-ed25519@openssh.com AAAAGnNrLXNzaC1lZDI1NTE5QG9wZW5zc2guY29t",
+         KeyPath() + ": OpenSSH key of type sk-ssh-ed25519@openssh.com, not ssh-ed25519"},
+        // A plain line of another type keeps its refusal, whatever its comment holds.
+        {"ssh-rsa AAAAB3NzaC1yc2E= " + kKey,
+         KeyPath() + ": OpenSSH key of type ssh-rsa, not ssh-ed25519"},
+        {"ssh-ed25519 AAAA " + kKey, kBadSsh},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
+// An authorized_keys or allowed_signers file of several keys is refused as
+// any file of several keys is.
+TEST_F(OpenSshKeyTest, RefusesASecondKeyLineWithOptionsOrPrincipals) {
+    const std::string kKey = "ssh-ed25519 " + kSshBlob;
+    const std::string kTwoKeys =
+        KeyPath() + ": holds more than one key; give each key a file of its own";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        {"restrict " + kKey + "\nrestrict " + kKey + "\n", kTwoKeys},
+        {kKey + "\r\n# deploy\r\ncommand=\"a b\" ssh-rsa AAAAB3NzaC1yc2E=\r\n", kTwoKeys},
+        {"me " + kKey + "\nyou namespaces=\"git\" " + kKey + "\n", kTwoKeys},
+        {"me " + kKey + "\n\nyou no-pty " + kKey + "\n",
+         KeyPath() + ": line 3: unexpected text after the key"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
+}
+
 }  // namespace
 }  // namespace pembake::test
