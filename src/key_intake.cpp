@@ -21,6 +21,7 @@
 #include "key_formats/openssh.h"
 #include "key_formats/pem.h"
 #include "key_formats/raw.h"
+#include "key_formats/rfc4716.h"
 #include "key_formats/signature_tools.h"
 
 namespace pembake {
@@ -33,11 +34,12 @@ struct FormatReader {
 
 // DER comes first, since its bytes may hold anything, a '\n' and "-----" too;
 // then PEM, since a file with a line that begins with "-----" is read as PEM or
-// not at all.
+// not at all. RFC 4716's lines begin with four dashes, so PEM leaves them.
 // clang-format off
 constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},
     {"PEM", ReadPemKey},
+    {"RFC 4716", ReadRfc4716Key},
     {"minisign or signify", ReadSignatureToolKey},
     {"OpenSSH", ReadOpenSshKey},
     {"raw", ReadRawKey},
