@@ -20,6 +20,7 @@
 #include "key_formats/der.h"
 #include "key_formats/openssh.h"
 #include "key_formats/pem.h"
+#include "key_formats/putty.h"
 #include "key_formats/raw.h"
 #include "key_formats/rfc4716.h"
 #include "key_formats/signature_tools.h"
@@ -40,6 +41,7 @@ constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},
     {"PEM", ReadPemKey},
     {"RFC 4716", ReadRfc4716Key},
+    {"PuTTY", ReadPuttyKey},
     {"minisign or signify", ReadSignatureToolKey},
     {"OpenSSH", ReadOpenSshKey},
     {"raw", ReadRawKey},
