@@ -211,6 +211,103 @@ class KeyFormatsTest(unittest.TestCase):
                 self.assertEqual(verified.returncode, 0, verified.stderr)
                 self.assertEqual(self.bake(name), expected)
 
+    def test_rfc_4716_keys_from_ssh_keygen_and_puttygen(self):
+        line, hex_key = self.ssh_keygen_key()
+        exported = run("ssh-keygen", "-e", "-f", "id_ed25519.pub", cwd=self.work)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        self.assertTrue(exported.stdout.startswith(b"---- BEGIN SSH2 PUBLIC KEY ----\n"))
+        begin, comment, rest = exported.stdout.split(b"\n", 2)
+        self.write("exported.pub", exported.stdout)
+        self.write("exported_crlf.pub", exported.stdout.replace(b"\n", b"\r\n"))
+        # Header lines continued with a '\\', one continuation in Base64.
+        self.write("continued.pub", b"\n".join(
+            [begin, b'Comment: "a \\', b"AAAAC3NzaC1lZDI1NTE5\\", b'key"',
+             b"x-made-by: pembake's test", rest]))
+        imported = run("ssh-keygen", "-i", "-f", "continued.pub", cwd=self.work)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertEqual(imported.stdout.split()[:2], line.encode().split()[:2])
+        for name in ("exported.pub", "exported_crlf.pub", "continued.pub"):
+            with self.subTest(name):
+                self.assertEqual(self.bake(name), hex_key)
+
+        for version in ("2", "3"):
+            with self.subTest("puttygen, .ppk version " + version):
+                ppk = "putty" + version + ".ppk"
+                made = run("puttygen", "-q", "-t", "ed25519", "-C", 'a "quoted" comment',
+                           "--ppk-param", "version=" + version, "--new-passphrase",
+                           os.devnull, "-o", ppk, cwd=self.work)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                for output in ("public", "public-openssh"):
+                    out = run("puttygen", ppk, "-O", output, "-o",
+                              f"putty{version}_{output}.pub", cwd=self.work)
+                    self.assertEqual(out.returncode, 0, out.stderr)
+                with open(self.path(f"putty{version}_public-openssh.pub"), "rb") as pub:
+                    key = serialization.load_ssh_public_key(pub.read())
+                expected = key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
+                self.assertEqual(self.bake(f"putty{version}_public.pub"), expected)
+                self.assertEqual(self.bake(f"putty{version}_public-openssh.pub"), expected)
+
+    def test_ssh_files_refused_with_their_own_message(self):
+        line, _ = self.ssh_keygen_key()
+        rsa_made = run("ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-N", "", "-f", "id_rsa",
+                       cwd=self.work)
+        self.assertEqual(rsa_made.returncode, 0, rsa_made.stderr)
+        with open(self.path("id_rsa.pub")) as pub:
+            rsa_line = pub.read().strip()
+        for name, public in (("id_ed25519", "ed25519.ssh2"), ("id_rsa", "rsa.ssh2")):
+            exported = run("ssh-keygen", "-e", "-f", name + ".pub", cwd=self.work)
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            self.write(public, exported.stdout)
+        made = run("puttygen", "-q", "-t", "ed25519", "--new-passphrase", os.devnull, "-o",
+                   "putty.ppk", cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        made = run("puttygen", "-q", "-t", "rsa", "-b", "2048", "--ppk-param", "version=2",
+                   "--new-passphrase", os.devnull, "-o", "putty_rsa.ppk", cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("ed25519.ssh2")) as block:
+            ssh2 = block.read()
+        body = ssh2.splitlines()[2]
+        self.write("two_keys.keys", "restrict " + line + "\nno-pty " + line + "\n")
+        self.write("two_signers.signers", "me@example.com " + line + "\nyou@example.com "
+                   + line + "\n")
+        self.write("rsa.keys", 'command="a b" ' + rsa_line + "\n")
+        self.write("rsa.signers", 'me@example.com namespaces="git" ' + rsa_line + "\n")
+        self.write("no_end.ssh2", ssh2.rsplit("----", 2)[0].rsplit("\n", 1)[0] + "\n")
+        self.write("padded.ssh2", ssh2.replace(body, body + "="))
+        self.write("short.ssh2", ssh2.replace(body, base64.b64encode(
+            base64.b64decode(body)[:-1]).decode()))
+        self.write("two_blocks.ssh2", ssh2 + ssh2)
+        self.write("trailing.ssh2", ssh2 + "\n" + line + "\n")
+
+        two_keys = ": holds more than one key; give each key a file of its own"
+        putty_hint = ": PuTTY private key, not a public key; get the public key with: puttygen "
+        cases = {
+            "two_keys.keys": "two_keys.keys" + two_keys,
+            "two_signers.signers": "two_signers.signers" + two_keys,
+            "rsa.keys": "rsa.keys: OpenSSH key of type ssh-rsa, not ssh-ed25519",
+            "rsa.signers": "rsa.signers: OpenSSH key of type ssh-rsa, not ssh-ed25519",
+            "rsa.ssh2": "rsa.ssh2: OpenSSH key of type ssh-rsa, not ssh-ed25519",
+            "no_end.ssh2": 'no_end.ssh2: no "---- END SSH2 PUBLIC KEY ----" line after the key',
+            "padded.ssh2": "padded.ssh2: malformed ssh-ed25519 key",
+            "short.ssh2": "short.ssh2: malformed ssh-ed25519 key",
+            "two_blocks.ssh2": "two_blocks.ssh2" + two_keys,
+            "trailing.ssh2": "trailing.ssh2: line 6: unexpected text after the key",
+            "putty.ppk": "putty.ppk" + putty_hint + "putty.ppk -O public-openssh",
+            "putty_rsa.ppk": "putty_rsa.ppk" + putty_hint + "putty_rsa.ppk -O public-openssh",
+        }
+        for name, message in cases.items():
+            with self.subTest(name):
+                self.write("keys.h", OLD_OUTPUT)
+                result = run(PEMBAKE, "keys.h", name, cwd=self.work)
+                self.assertEqual((result.returncode, result.stdout), (1, b""))
+                self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
+                with open(self.path("keys.h")) as header:
+                    self.assertEqual(header.read(), OLD_OUTPUT)
+                # Each is a key file, which pembake does not overwrite with a header.
+                overwrite = run(PEMBAKE, name, "ed25519.ssh2", cwd=self.work)
+                self.assertEqual(overwrite.stderr.decode(), "Error: " + name
+                                 + ": refusing to overwrite a key file with a header\n")
+
     def test_secret_keys_and_malformed_files_are_refused(self):
         for argv in (
                 ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id_ed25519"],
