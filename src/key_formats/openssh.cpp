@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "base64.h"
+#include "ssh_blob.h"
 #include "text_helpers.h"
 
 namespace pembake {
 namespace {
-
-using namespace std::string_view_literals;
-
-// OpenSSH's public key blob: the length-prefixed name, then the length-prefixed key.
-constexpr std::string_view kOpenSshType = "ssh-ed25519";
-constexpr std::string_view kOpenSshBlobPrefix = "\x00\x00\x00\x0bssh-ed25519\x00\x00\x00\x20"sv;
 
 // The options that ssh-keygen takes in an allowed_signers line; all but
 // cert-authority take a quoted value.
@@ -38,7 +33,7 @@ bool IsOpenSshTypeName(std::string_view word) {
 // the length of a short name (so it begins "AAAA"), and an optional comment.
 bool LooksLikeOpenSshKey(const std::vector<std::string_view>& fields, std::size_t at) {
     return fields.size() >= at + 2 && IsOpenSshTypeName(fields[at]) &&
-           (fields[at] == kOpenSshType || StartsWith(fields[at + 1], "AAAA"));
+           (fields[at] == kEd25519KeyType || StartsWith(fields[at + 1], "AAAA"));
 }
 
 // A line split as sshd splits an authorized_keys line: runs of non-blank
@@ -123,16 +118,11 @@ std::vector<NumberedLine> KeyLines(std::string_view text) {
 }
 
 KeyReading ReadKeyWords(const KeyWords& key, const std::string& path) {
-    if (key.type != kOpenSshType) {
-        return Refusal(path, "OpenSSH key of type " + std::string(key.type) + ", not ssh-ed25519");
-    }
+    if (key.type != kEd25519KeyType) return OtherKeyType(key.type, path);
     const auto blob =
         DecodeStrictBase64(key.base64, Base64Alphabet::kStandard, Base64Padding::kRequired);
-    if (!blob || blob->size() != kOpenSshBlobPrefix.size() + Ed25519PublicKey().size() ||
-        !StartsWith(*blob, kOpenSshBlobPrefix)) {
-        return Refusal(path, "malformed ssh-ed25519 key");
-    }
-    return KeyAtEnd(*blob);
+    if (!blob) return Refusal(path, "malformed ssh-ed25519 key");
+    return ReadEd25519Blob(*blob, path);
 }
 
 }  // namespace

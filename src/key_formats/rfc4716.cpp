@@ -2,27 +2,20 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base64.h"
+#include "ssh_blob.h"
 #include "text_helpers.h"
 
 namespace pembake {
 namespace {
 
-using namespace std::string_view_literals;
-
 // Four dashes and a blank: no PEM line, which has five.
 constexpr std::string_view kBeginLine = "---- BEGIN SSH2 PUBLIC KEY ----";
 constexpr std::string_view kEndLine = "---- END SSH2 PUBLIC KEY ----";
 constexpr std::size_t kMaxTagSize = 64;
-
-// The blob is OpenSSH's: the length-prefixed name, then the length-prefixed key.
-constexpr std::string_view kEd25519Type = "ssh-ed25519";
-constexpr std::string_view kEd25519BlobPrefix = "\x00\x00\x00\x0bssh-ed25519\x00\x00\x00\x20"sv;
-constexpr std::size_t kMaxTypeSize = 64;
 
 // A header line: a tag of printable ASCII without ':' or blanks, ':', and a
 // value after a blank; a value that ends with '\' goes on to the next line.
@@ -34,34 +27,12 @@ bool IsHeaderLine(std::string_view line) {
            (colon + 1 == line.size() || line[colon + 1] == ' ');
 }
 
-bool IsTypeName(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxTypeSize &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '@' ||
-                      c == '.';
-           });
-}
-
-// The key type that the blob names, when it names one.
-std::string_view TypeOfBlob(std::string_view blob) {
-    if (blob.size() < 4) return {};
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<std::uint8_t>(blob[i]);
-    if (size > blob.size() - 4) return {};
-    const std::string_view name = blob.substr(4, size);
-    return IsTypeName(name) ? name : std::string_view();
-}
-
 KeyReading ReadBody(const std::string& body, const std::string& path) {
     const auto blob = DecodeStrictBase64(body, Base64Alphabet::kStandard, Base64Padding::kRequired);
-    const std::string_view type = blob ? TypeOfBlob(*blob) : std::string_view();
-    if (!type.empty() && type != kEd25519Type)
-        return Refusal(path, "OpenSSH key of type " + std::string(type) + ", not ssh-ed25519");
-    if (!blob || blob->size() != kEd25519BlobPrefix.size() + Ed25519PublicKey().size() ||
-        !StartsWith(*blob, kEd25519BlobPrefix)) {
-        return Refusal(path, "malformed ssh-ed25519 key");
-    }
-    return KeyAtEnd(*blob);
+    const std::string_view type = blob ? BlobKeyType(*blob) : std::string_view();
+    if (!type.empty() && type != kEd25519KeyType) return OtherKeyType(type, path);
+    if (!blob) return Refusal(path, "malformed ssh-ed25519 key");
+    return ReadEd25519Blob(*blob, path);
 }
 
 }  // namespace
