@@ -24,6 +24,7 @@
 #include "key_formats/raw.h"
 #include "key_formats/rfc4716.h"
 #include "key_formats/signature_tools.h"
+#include "key_formats/tor.h"
 
 namespace pembake {
 namespace {
@@ -39,6 +40,7 @@ struct FormatReader {
 // clang-format off
 constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},
+    {"Tor", ReadTorKey},  // binary as DER is, after a header of its own
     {"PEM", ReadPemKey},
     {"RFC 4716", ReadRfc4716Key},
     {"PuTTY", ReadPuttyKey},

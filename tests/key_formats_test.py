@@ -54,6 +54,16 @@ class KeyFormatsTest(unittest.TestCase):
         with open(self.path("keys.h"), "rb") as header:
             return baked_hex(header.read(), os.path.basename(key_file).split(".")[0])
 
+    def assert_refused(self, key_file, message):
+        """pembake fails on key_file with message, and leaves its output alone."""
+        self.write("keys.h", OLD_OUTPUT)
+        result = run(PEMBAKE, "keys.h", key_file, cwd=self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
+        with open(self.path("keys.h")) as header:
+            self.assertEqual(header.read(), OLD_OUTPUT)
+
     def test_one_key_in_every_format(self):
         key = ed25519.Ed25519PrivateKey.generate().public_key()
         raw = key.public_bytes(Encoding.Raw, PublicFormat.Raw)
@@ -89,6 +99,22 @@ class KeyFormatsTest(unittest.TestCase):
                 with open(self.path(tool + ".pub")) as pub:
                     blob = base64.b64decode(pub.read().splitlines()[1])
                 self.assertEqual(self.bake(tool + ".pub"), blob[10:].hex())
+
+    def test_keys_made_by_tor(self):
+        # A relay's configuration, offline, so that --list-fingerprint gives the
+        # identity key's ed25519 fingerprint: its Base64, unpadded.
+        self.write("torrc", "DataDirectory tor\nDisableNetwork 1\nSocksPort 0\n"
+                   "ORPort 127.0.0.1:auto\nAddress 127.0.0.1\nPublishServerDescriptor 0\n"
+                   "Log err stderr\n")
+        for argv in (["--keygen"], ["--list-fingerprint"]):
+            made = run("tor", "-f", "torrc", *argv, cwd=self.work, stdin=b"")
+            self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("tor/fingerprint-ed25519")) as fingerprint:
+            identity = base64.b64decode(fingerprint.read().split()[1] + "=")
+        self.assertEqual(self.bake("tor/keys/ed25519_master_id_public_key"), identity.hex())
+        self.assert_refused("tor/keys/ed25519_master_id_secret_key",
+                            "tor/keys/ed25519_master_id_secret_key: Tor secret key, not a public "
+                            "key; use the public key file beside it")
 
     def test_a_signify_signature_verifies_with_libsodium_against_the_baked_key(self):
         made = run("signify-openbsd", "-G", "-n", "-p", "release.pub", "-s", "release.sec",
@@ -376,13 +402,7 @@ class KeyFormatsTest(unittest.TestCase):
         }
         for name, message in cases.items():
             with self.subTest(name):
-                self.write("keys.h", OLD_OUTPUT)
-                result = run(PEMBAKE, "keys.h", name, cwd=self.work)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
-                with open(self.path("keys.h")) as header:
-                    self.assertEqual(header.read(), OLD_OUTPUT)
+                self.assert_refused(name, message)
 
 
 VERIFIER = r"""

@@ -26,6 +26,7 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
         std::string format;
     } kCases[] = {
         {DerOf(kFixtureKeyBytes), "DER"},
+        {std::string("== ed25519v1-secret: type0 ==\0\0\0", 32), "Tor"},
         {kFixtureKeyPem, "PEM"},
         {"-----BEGIN PRIVATE KEY-----\n", "PEM"},
         {"-----END PUBLIC KEY-----\n", "PEM"},

@@ -1,0 +1,41 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace pembake::test {
+namespace {
+
+using TorKeyTest = KeyFileTest;
+
+// tor's 32-byte headers: the tag, NUL-padded.
+const std::string kPublicHeader = std::string("== ed25519v1-public: type0 ==\0\0\0", 32);
+const std::string kSecretHeader = std::string("== ed25519v1-secret: type0 ==\0\0\0", 32);
+
+TEST_F(TorKeyTest, ReadsTheKeyAfterTheHeader) {
+    EXPECT_EQ(Read(kPublicHeader + kFixtureKeyBytes), kFixtureKeyHex);
+}
+
+TEST_F(TorKeyTest, RefusesSecretAndMalformedKeyFiles) {
+    const std::string kSecret =
+        KeyPath() + ": Tor secret key, not a public key; use the public key file beside it";
+    const std::string kMalformed = KeyPath() + ": malformed Tor public key file";
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        // Tor's secret key file: the header, then the 64-byte expanded secret key.
+        {kSecretHeader + kFixtureKeyBytes + kOtherKeyBytes, kSecret},
+        {kSecretHeader + kFixtureKeyBytes, kSecret},
+        {kPublicHeader + kFixtureKeyBytes.substr(1), kMalformed},
+        {kPublicHeader + kFixtureKeyBytes + "\n", kMalformed},
+        {kPublicHeader + kFixtureKeyBytes + kOtherKeyBytes, kMalformed},
+        // Without its NUL padding the header is no Tor key file's.
+        {kPublicHeader.substr(0, 29) + kFixtureKeyBytes, "No PEM body found in: " + KeyPath()},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << HexOf(c.contents);
+}
+
+}  // namespace
+}  // namespace pembake::test
