@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs pembake on keys in every format it takes, made at test time by
-Python's cryptography, ssh-keygen, minisign and signify, and on the secret
-keys and malformed files it must refuse.
+Python's cryptography, ssh-keygen, minisign, signify, tor and libsodium, and
+on the secret keys and malformed files it must refuse.
 
 usage: key_formats_test.py <pembake> <work dir> <C++ compiler>"""
 import base64
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -115,6 +117,21 @@ class KeyFormatsTest(unittest.TestCase):
         self.assert_refused("tor/keys/ed25519_master_id_secret_key",
                             "tor/keys/ed25519_master_id_secret_key: Tor secret key, not a public "
                             "key; use the public key file beside it")
+
+    def test_keys_made_by_libsodium(self):
+        sodium = ctypes.CDLL(ctypes.util.find_library("sodium"))
+        self.assertEqual(sodium.sodium_init(), 0)
+        public, secret = ctypes.create_string_buffer(32), ctypes.create_string_buffer(64)
+        self.assertEqual(sodium.crypto_sign_keypair(public, secret), 0)
+        # The key that cryptography derives from the secret key's seed.
+        derived = ed25519.Ed25519PrivateKey.from_private_bytes(secret.raw[:32]).public_key()
+        self.write("sodium.bin", public.raw)
+        self.write("sodium_secret.bin", secret.raw)
+        self.assertEqual(self.bake("sodium.bin"),
+                         derived.public_bytes(Encoding.Raw, PublicFormat.Raw).hex())
+        self.assert_refused("sodium_secret.bin",
+                            "sodium_secret.bin: raw key of 64 bytes: a libsodium secret key "
+                            "(seed and public key) or a signature, not a public key")
 
     def test_a_signify_signature_verifies_with_libsodium_against_the_baked_key(self):
         made = run("signify-openbsd", "-G", "-n", "-p", "release.pub", "-s", "release.sec",

@@ -34,6 +34,7 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
         {"ssh-rsa AAAAB3NzaC1yc2E= me\n", "OpenSSH"},
         {kFixtureKeyHex, "raw"},
         {std::string(128, 'f'), "raw"},
+        {kFixtureKeyBytes, "raw"},
         {"", ""},
         {"#pragma once\n\n// Auto-generated\n", ""},
         {kFixtureKeyHex + " " + kFixtureKeyHex, "raw"},

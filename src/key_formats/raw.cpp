@@ -50,6 +50,18 @@ KeyReading ReadToken(std::string_view token, const std::string& path) {
     return NotThisFormat{};
 }
 
+bool IsTextByte(char c) { return (c >= ' ' && c <= '~') || c == '\t' || c == '\r' || c == '\n'; }
+
+// The key's own bytes, as a libsodium program writes them with fwrite. Only a
+// byte that no text file holds tells them from a text file of the same size,
+// whose every reader has had its say by then.
+KeyReading ReadBinary(std::string_view bytes, const std::string& path) {
+    if (std::all_of(bytes.begin(), bytes.end(), IsTextByte)) return NotThisFormat{};
+    if (bytes.size() == kKeySize) return KeyAtEnd(bytes);
+    if (bytes.size() == 2 * kKeySize) return Refusal(path, std::string(kRawSecretKey));
+    return NotThisFormat{};
+}
+
 }  // namespace
 
 KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
@@ -59,8 +71,11 @@ KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
     };
     if (tokens.size() > 1 && std::all_of(tokens.begin(), tokens.end(), isKeyToken))
         return Refusal(path, "holds more than one key; give each key a file of its own");
-    if (tokens.size() != 1) return NotThisFormat{};
-    return ReadToken(tokens.front(), path);
+    if (tokens.size() == 1) {
+        const KeyReading reading = ReadToken(tokens.front(), path);
+        if (!std::holds_alternative<NotThisFormat>(reading)) return reading;
+    }
+    return ReadBinary(bytes, path);
 }
 
 }  // namespace pembake

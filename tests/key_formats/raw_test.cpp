@@ -69,5 +69,37 @@ TEST_F(RawKeyTest, ParsesTheTokenStrictly) {
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }
 
+TEST_F(RawKeyTest, ReadsTheKeysOwnBytes) {
+    EXPECT_EQ(Read(kFixtureKeyBytes), kFixtureKeyHex);
+    // Text of 64 bytes with bytes outside printable ASCII is still read as text.
+    const std::string kTextCases[] = {
+        std::string("\xEF\xBB\xBF") + kBase64 + std::string(17, '\n'),
+        "\v\f" + kBase64 + std::string(18, ' '),
+    };
+    for (const auto& contents : kTextCases) {
+        ASSERT_EQ(contents.size(), 64u);
+        EXPECT_EQ(Read(contents), kFixtureKeyHex) << contents;
+    }
+}
+
+TEST_F(RawKeyTest, TakesOnlyThirtyTwoBytesThatNoTextHolds) {
+    const std::string kNoKey = "No PEM body found in: " + KeyPath();
+    const struct {
+        std::string contents;
+        std::string message;
+    } kCases[] = {
+        {kFixtureKeyBytes + kOtherKeyBytes,
+         KeyPath() + ": raw key of 64 bytes: a libsodium secret key (seed and public key) or a "
+                     "signature, not a public key"},
+        {kFixtureKeyBytes.substr(1), kNoKey},
+        {kFixtureKeyBytes + "\n", kNoKey},
+        // 32 bytes of text are no key, however printable.
+        {kFixtureKeyHex.substr(0, 32), kNoKey},
+        {std::string(30, 'A') + "\r\n", kNoKey},
+        {std::string(31, '\t') + "~", kNoKey},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << HexOf(c.contents);
+}
+
 }  // namespace
 }  // namespace pembake::test
