@@ -45,6 +45,7 @@ constexpr FormatReader kReaders[] = {
     {"RFC 4716", ReadRfc4716Key},
     {"PuTTY", ReadPuttyKey},
     {"minisign or signify", ReadSignatureToolKey},
+    {"Tauri", ReadTauriKey},
     {"OpenSSH", ReadOpenSshKey},
     {"raw", ReadRawKey},
 };

@@ -133,6 +133,22 @@ class KeyFormatsTest(unittest.TestCase):
                             "sodium_secret.bin: raw key of 64 bytes: a libsodium secret key "
                             "(seed and public key) or a signature, not a public key")
 
+    def test_tauri_keys_made_from_minisign_keys(self):
+        # tauri signer generate writes minisign's two files, each in Base64.
+        made = run("minisign", "-G", "-W", "-p", "minisign.pub", "-s", "minisign.key",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        for name in ("minisign.pub", "minisign.key"):
+            wrapped = run("base64", "-w", "0", name, cwd=self.work)
+            self.assertEqual(wrapped.returncode, 0, wrapped.stderr)
+            self.write("tauri_" + name, wrapped.stdout)
+        with open(self.path("minisign.pub")) as pub:
+            blob = base64.b64decode(pub.read().splitlines()[1])
+        self.assertEqual(self.bake("tauri_minisign.pub"), blob[10:].hex())
+        self.assert_refused("tauri_minisign.key",
+                            "tauri_minisign.key: minisign secret key, not a public key; get the "
+                            "public key with: minisign -R -s tauri_minisign.key -p public.pub")
+
     def test_a_signify_signature_verifies_with_libsodium_against_the_baked_key(self):
         made = run("signify-openbsd", "-G", "-n", "-p", "release.pub", "-s", "release.sec",
                    cwd=self.work)

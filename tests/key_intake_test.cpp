@@ -31,6 +31,7 @@ TEST(KeyFormatOf, NamesTheReaderThatClaimsTheFile) {
         {"-----BEGIN PRIVATE KEY-----\n", "PEM"},
         {"-----END PUBLIC KEY-----\n", "PEM"},
         {"untrusted comment: minisign encrypted secret key\nRWQAAA==\n", "minisign or signify"},
+        {Base64("untrusted comment: rsign encrypted secret key\nRWQAAA==\n"), "Tauri"},
         {"ssh-rsa AAAAB3NzaC1yc2E= me\n", "OpenSSH"},
         {kFixtureKeyHex, "raw"},
         {std::string(128, 'f'), "raw"},

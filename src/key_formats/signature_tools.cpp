@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "base64.h"
@@ -43,25 +45,58 @@ KeyReading ReadBlob(std::string_view blob, std::string_view comment, const std::
     return KeyAtEnd(blob);
 }
 
+// A file whose first line that is not blank is the "untrusted comment:" line.
+KeyReading ReadCommentedFile(const std::vector<NumberedLine>& lines, const std::string& path) {
+    const auto blob =
+        lines.size() == 2
+            ? DecodeStrictBase64(lines[1].text, Base64Alphabet::kStandard, Base64Padding::kRequired)
+            : std::nullopt;
+    if (!blob) return Refusal(path, "malformed minisign or signify public key");
+    return ReadBlob(*blob, lines[0].text, path);
+}
+
+// The text of a minisign file that a word is the Base64 of, in either alphabet,
+// padded or not, so that a damaged one is told apart from other words.
+std::optional<std::string> TauriText(std::string_view word) {
+    auto text = DecodeBase64Token(word);
+    if (!text || !StartsWith(*text, kUntrustedComment)) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 KeyReading ReadSignatureToolKey(std::string_view bytes, const std::string& path) {
     const std::string_view text = WithoutByteOrderMark(bytes);
     const std::vector<NumberedLine> lines = NonBlankLines(text);
-    if (!lines.empty() && StartsWith(lines[0].text, kUntrustedComment)) {
-        const auto blob = lines.size() == 2
-                              ? DecodeStrictBase64(lines[1].text, Base64Alphabet::kStandard,
-                                                   Base64Padding::kRequired)
-                              : std::nullopt;
-        if (!blob) return Refusal(path, "malformed minisign or signify public key");
-        return ReadBlob(*blob, lines[0].text, path);
-    }
+    if (!lines.empty() && StartsWith(lines[0].text, kUntrustedComment))
+        return ReadCommentedFile(lines, path);
     // A bare blob, as a raw key file may hold it.
     const auto token = SoleWord(text);
     const auto blob = token ? DecodeBase64Token(*token) : std::nullopt;
     if (blob && StartsWith(*blob, kAlgorithm) && IsBlobSize(blob->size()))
         return ReadBlob(*blob, {}, path);
     return NotThisFormat{};
+}
+
+KeyReading ReadTauriKey(std::string_view bytes, const std::string& path) {
+    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes));
+    if (lines.empty()) return NotThisFormat{};
+    const std::vector<std::string_view> words = Words(lines[0].text);
+    const auto text = TauriText(words[0]);
+    if (!text) return NotThisFormat{};
+    // Tauri writes and reads standard Base64, padded.
+    if (!DecodeStrictBase64(words[0], Base64Alphabet::kStandard, Base64Padding::kRequired))
+        return Refusal(path, "malformed Tauri updater key");
+    const KeyReading reading = ReadCommentedFile(NonBlankLines(*text), path);
+    if (std::holds_alternative<Refused>(reading) || (words.size() == 1 && lines.size() == 1))
+        return reading;
+    // A key file holds one key, and nothing after it is silently dropped.
+    const bool sameLine = words.size() > 1;
+    const std::string_view extra = sameLine ? words[1] : Words(lines[1].text)[0];
+    if (TauriText(extra))
+        return Refusal(path, "holds more than one key; give each key a file of its own");
+    const std::size_t number = sameLine ? lines[0].number : lines[1].number;
+    return Refusal(path, "line " + std::to_string(number) + ": unexpected text after the key");
 }
 
 }  // namespace pembake
