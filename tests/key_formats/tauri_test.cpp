@@ -32,8 +32,8 @@ TEST_F(TauriKeyTest, RefusesSecretKeysDamageAndMoreThanTheKey) {
     const std::string kMalformed = KeyPath() + ": malformed Tauri updater key";
     const std::string kBadMinisign = KeyPath() + ": malformed minisign or signify public key";
     // "Ed" and 156 zero bytes: a blob of minisign's secret key size.
-    const std::string kSecretFile = "untrusted comment: rsign encrypted secret key\nRWQ" +
-                                    std::string(208, 'A') + "=\n";
+    const std::string kSecretFile =
+        "untrusted comment: rsign encrypted secret key\nRWQ" + std::string(208, 'A') + "=\n";
     const std::string kOtherToken =
         Base64(SignatureToolFileOf(kOtherKeyBytes, "minisign public key 0807060504030201"));
     const struct {
