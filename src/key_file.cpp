@@ -6,6 +6,7 @@
 
 #include "key_formats/der.h"
 #include "key_formats/pem.h"
+#include "key_text.h"
 #include "platform.h"
 #include "text_helpers.h"
 
@@ -37,6 +38,8 @@ std::string ReadKeyFile(const std::string& path) {
         // Only the new bytes can hold the end of the line that began before them.
         const std::size_t searchFrom = bytes.size();
         bytes.append(chunk, static_cast<std::size_t>(count));
+        // UTF-16 is read whole, as its lines are only seen once it is converted.
+        if (BeginsLikeUtf16(bytes)) continue;
         if (lineStart == 0 && StartsWith(bytes, kByteOrderMark)) lineStart = kByteOrderMark.size();
 
         for (std::size_t newline = bytes.find('\n', searchFrom);

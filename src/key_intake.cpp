@@ -1,11 +1,12 @@
 // The dispatcher: the one place that knows which key formats there are and
 // the order in which they are tried.
 //
-// key_file reads a key file's bytes; each format's reader, in key_formats/,
-// takes those bytes and either claims them (giving the key, or a refusal with
-// its message) or leaves them to the next reader; key_check then checks the
-// key, whatever its format. Readers share key.h (the key types), base64.h and
-// text_helpers.h, and never include one another.
+// key_file reads a key file's bytes and key_text turns them into the text that
+// the readers read (the same bytes, unless they are UTF-16); each format's
+// reader, in key_formats/, takes that text and either claims it (giving the
+// key, or a refusal with its message) or leaves it to the next reader;
+// key_check then checks the key, whatever its format. Readers share key.h (the
+// key types), base64.h and text_helpers.h, and never include one another.
 //
 // To add a format: write key_formats/NAME.{h,cpp} with one entry point of the
 // KeyReader shape, add the source to src/CMakeLists.txt and meson.build, and
@@ -13,6 +14,7 @@
 #include "key_intake.h"
 
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "key_check.h"
@@ -25,6 +27,7 @@
 #include "key_formats/rfc4716.h"
 #include "key_formats/signature_tools.h"
 #include "key_formats/tor.h"
+#include "key_text.h"
 
 namespace pembake {
 namespace {
@@ -58,25 +61,37 @@ Ed25519PublicKey KeyOrRefusal(const KeyReading& reading) {
     return std::get<Ed25519PublicKey>(reading);
 }
 
+// What the first reader to claim a file's text made of it, and its format;
+// no format when no reader claims it, or when it is UTF-16 that does not
+// convert.
+struct Claim {
+    std::string_view format;
+    KeyReading reading;
+};
+
+Claim ClaimOf(std::string bytes, const std::string& path) {
+    const auto text = KeyTextOf(std::move(bytes), path);
+    if (const auto* refused = std::get_if<Refused>(&text)) return {{}, *refused};
+    for (const FormatReader& reader : kReaders) {
+        KeyReading reading = reader.read(std::get<std::string>(text), path);
+        if (!std::holds_alternative<NotThisFormat>(reading)) return {reader.name, reading};
+    }
+    return {{}, NotThisFormat{}};
+}
+
 }  // namespace
 
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
-    const std::string bytes = ReadKeyFile(path);
-    for (const FormatReader& reader : kReaders) {
-        const KeyReading reading = reader.read(bytes, path);
-        if (std::holds_alternative<NotThisFormat>(reading)) continue;
-        const Ed25519PublicKey key = KeyOrRefusal(reading);
-        CheckPublicKey(key, path, testKeys == TestKeys::kAllow);
-        return key;
-    }
-    throw std::runtime_error("No PEM body found in: " + path);
+    const Claim claim = ClaimOf(ReadKeyFile(path), path);
+    if (std::holds_alternative<NotThisFormat>(claim.reading))
+        throw std::runtime_error("No PEM body found in: " + path);
+    const Ed25519PublicKey key = KeyOrRefusal(claim.reading);
+    CheckPublicKey(key, path, testKeys == TestKeys::kAllow);
+    return key;
 }
 
 std::string_view KeyFormatOf(std::string_view bytes) {
-    for (const FormatReader& reader : kReaders) {
-        if (!std::holds_alternative<NotThisFormat>(reader.read(bytes, {}))) return reader.name;
-    }
-    return {};
+    return ClaimOf(std::string(bytes), {}).format;
 }
 
 DerBytes ReadPemDer(const std::string& path) {

@@ -149,6 +149,39 @@ class KeyFormatsTest(unittest.TestCase):
                             "tauri_minisign.key: minisign secret key, not a public key; get the "
                             "public key with: minisign -R -s tauri_minisign.key -p public.pub")
 
+    def test_utf16_files_made_by_iconv(self):
+        for argv in (["openssl", "genpkey", "-algorithm", "ed25519", "-out", "signer.key"],
+                     ["openssl", "pkey", "-in", "signer.key", "-pubout", "-out", "utf8.pem"],
+                     ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id_ed25519"]):
+            made = run(*argv, cwd=self.work)
+            self.assertEqual(made.returncode, 0, made.stderr)
+        der = run("openssl", "pkey", "-in", "signer.key", "-pubout", "-outform", "DER",
+                  cwd=self.work)
+        self.assertEqual(der.returncode, 0, der.stderr)
+        with open(self.path("id_ed25519.pub"), "rb") as pub:
+            ssh_key = serialization.load_ssh_public_key(pub.read())
+        keys = {"utf8.pem": der.stdout[-32:].hex(),
+                "id_ed25519.pub": ssh_key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex()}
+        for source, key in keys.items():
+            for order, mark in (("LE", b"\xff\xfe"), ("BE", b"\xfe\xff")):
+                name = source.split(".")[0] + "_" + order
+                with self.subTest(name), open(self.path(source), "rb") as text:
+                    # iconv writes the byte order mark that it is given, as the
+                    # first character; CRLF line ends, as on Windows.
+                    utf8 = b"\xef\xbb\xbf" + text.read().replace(b"\n", b"\r\n")
+                    converted = run("iconv", "-f", "UTF-8", "-t", "UTF-16" + order, stdin=utf8)
+                    self.assertEqual(converted.returncode, 0, converted.stderr)
+                    self.assertEqual(converted.stdout[:2], mark)
+                    self.write(name + ".txt", converted.stdout)
+                    self.assertEqual(self.bake(name + ".txt"), key)
+                    self.write(name + ".odd", converted.stdout + b"\0")
+                    self.assert_refused(name + ".odd",
+                                        name + ".odd: UTF-16 file of an odd number of bytes")
+        # The output check knows a UTF-16 key file.
+        result = run(PEMBAKE, "utf8_LE.txt", "utf8.pem", cwd=self.work)
+        self.assertEqual((result.returncode, result.stderr), (
+            1, b"Error: utf8_LE.txt: refusing to overwrite a key file with a header\n"))
+
     def test_a_signify_signature_verifies_with_libsodium_against_the_baked_key(self):
         made = run("signify-openbsd", "-G", "-n", "-p", "release.pub", "-s", "release.sec",
                    cwd=self.work)

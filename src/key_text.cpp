@@ -1,0 +1,73 @@
+#include "key_text.h"
+
+#include <cstddef>
+
+#include "text_helpers.h"
+
+namespace pembake {
+namespace {
+
+constexpr std::string_view kLittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kBigEndianMark = "\xFE\xFF";
+
+// A file of a binary key's size, 32 or 64 bytes, may begin with a byte order
+// mark's two bytes; as UTF-16 it would hold 31 characters at most, fewer than
+// the text of any key (its Base64 takes 43).
+constexpr std::size_t kLargestBinaryKeyFile = 64;
+
+char32_t CodeUnitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+}
+
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(char32_t code, std::string& text) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool BeginsLikeUtf16(std::string_view bytes) {
+    return StartsWith(bytes, kLittleEndianMark) || StartsWith(bytes, kBigEndianMark);
+}
+
+std::variant<std::string, Refused> KeyTextOf(std::string bytes, const std::string& path) {
+    if (bytes.size() <= kLargestBinaryKeyFile || !BeginsLikeUtf16(bytes)) return bytes;
+    if (bytes.size() % 2 != 0) return Refusal(path, "UTF-16 file of an odd number of bytes");
+    const bool bigEndian = StartsWith(bytes, kBigEndianMark);
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = kBigEndianMark.size(); at < bytes.size(); at += 2) {
+        char32_t code = CodeUnitAt(bytes, at, bigEndian);
+        const char32_t next =
+            at + 2 < bytes.size() ? CodeUnitAt(bytes, at + 2, bigEndian) : char32_t(0);
+        if (IsHighSurrogate(code) && IsLowSurrogate(next)) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+            at += 2;
+        } else if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
+            return Refusal(path, "UTF-16 file with an unpaired surrogate at byte offset " +
+                                     std::to_string(at));
+        }
+        AppendUtf8(code, text);
+    }
+    return text;
+}
+
+}  // namespace pembake
