@@ -6,10 +6,11 @@
 namespace pembake {
 
 // Puts text at outputPath, whole or not at all. A regular file (or a symlink
-// to one) that holds a PEM block or another key file is refused, one that already holds text is
-// left alone, and any other is replaced through a temporary file in its
-// folder and a rename, so a failure leaves the old file as it was. A device
-// or FIFO is written in place. Throws std::runtime_error with the message.
+// to one) is replaced only when it is empty or a header that pembake wrote,
+// through a temporary file in its folder and a rename, so that a failure
+// leaves the old file as it was; one that already holds text is left alone,
+// and any other is refused. A device or FIFO is written in place. Throws
+// std::runtime_error with the message.
 void WriteOutputFile(const std::string& outputPath, std::string_view text);
 
 // Whether the file at path holds exactly text; a file that cannot be read

@@ -46,8 +46,31 @@ inline const std::string kOtherKeyHex =
 inline const std::string kOtherKeyBytes = BytesOfHex(kOtherKeyHex);
 inline const std::string kOtherKeyPem = PemOf(kOtherKeyBytes);
 
-// A header that pembake did not write, as an old output.
-inline const std::string kOldOutput = "// an older header\n";
+// A header that pembake wrote for the second real key, named old, as an old
+// output: the layout of 1.0.0, frozen here, so that whatever a later version
+// writes still replaces it.
+inline const std::string kOldOutput =
+    "#pragma once\n"
+    "\n"
+    "#include <string_view>\n"
+    "#include <array>\n"
+    "#include <cstddef>\n"
+    "\n"
+    "// Auto-generated \xE2\x80\x94 do not edit\n"
+    "\n"
+    "struct DefaultKey {\n"
+    "    std::string_view name;\n"
+    "    std::string_view data;\n"
+    "};\n"
+    "\n"
+    "inline constexpr std::string_view old_data = "
+    "\"81ae8c630504e45506996955fd95d1f82f51c9bfb0fdbc5a5dabc6660fb1ae37\";\n"
+    "\n"
+    "inline constexpr std::array<DefaultKey, 1> AllDefaultKeys = {{\n"
+    "    DefaultKey{ \"old\", old_data },\n"
+    "}};\n"
+    "\n"
+    "inline constexpr std::size_t AllDefaultKeysSize = 1;\n";
 
 // A key's constant line and its AllDefaultKeys entry line in the header.
 std::string ConstantLine(const std::string& name, const std::string& hex);
