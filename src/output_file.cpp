@@ -160,7 +160,7 @@ bool ReplaceFile(const fs::path& target, std::string_view text, bool keepPermiss
         const fs::path temporary = folder / NativePath(stem + std::to_string(attempt));
         FileDescriptor file = CreateNewFile(temporary);
         if (!file.IsOpen()) continue;
-        const bool written = WriteAll(file, text) &&
+        const bool written = WriteAll(file.fd, text) &&
                              (!keepPermissions || CopyPermissions(target, file)) && file.Close();
         if (written && RenameOver(temporary, target)) return true;
         file.Close();
@@ -172,12 +172,19 @@ bool ReplaceFile(const fs::path& target, std::string_view text, bool keepPermiss
 
 bool WriteInPlace(const fs::path& target, std::string_view text) {
     FileDescriptor file = OpenForWritingInPlace(target);
-    return file.IsOpen() && WriteAll(file, text) && file.Close();
+    return file.IsOpen() && WriteAll(file.fd, text) && file.Close();
 }
 
 }  // namespace
 
 void WriteOutputFile(const std::string& outputPath, std::string_view text) {
+    // A descriptor that the process holds is written as it is, wherever it
+    // leads, so that `>> log` appends to log.
+    const int descriptor = DescriptorNamedBy(outputPath);
+    if (descriptor >= 0) {
+        if (!WriteAll(descriptor, text)) throw CannotWrite(outputPath);
+        return;
+    }
     const fs::path path = NativePath(outputPath);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
@@ -199,6 +206,8 @@ void WriteOutputFile(const std::string& outputPath, std::string_view text) {
 }
 
 bool FileHolds(const std::string& path, std::string_view text) {
+    // A descriptor is only written to: reading a pipe's would wait for ever.
+    if (DescriptorNamedBy(path) >= 0) return false;
     const FileDescriptor file = OpenForReading(path);
     if (!file.IsOpen()) return false;
     std::size_t size = 0;

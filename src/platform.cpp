@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <initializer_list>
 
 namespace pembake {
 
@@ -66,11 +67,13 @@ FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
     return FileDescriptor(_wopen(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY));
 }
 
-bool WriteAll(const FileDescriptor& file, std::string_view bytes) {
+int DescriptorNamedBy(std::string_view) { return -1; }
+
+bool WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const unsigned int count =
             bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned int>(bytes.size());
-        const int written = _write(file.fd, bytes.data(), count);
+        const int written = _write(descriptor, bytes.data(), count);
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -125,9 +128,26 @@ FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
     return FileDescriptor(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
 }
 
-bool WriteAll(const FileDescriptor& file, std::string_view bytes) {
+int DescriptorNamedBy(std::string_view path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.substr(0, folder.size()) != folder) continue;
+        const std::string_view digits = path.substr(folder.size());
+        // Nine digits at most, so that the number fits an int.
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return -1;
+        int descriptor = 0;
+        for (const char digit : digits) descriptor = descriptor * 10 + (digit - '0');
+        return descriptor;
+    }
+    return -1;
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = write(file.fd, bytes.data(), bytes.size());
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));

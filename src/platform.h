@@ -52,8 +52,14 @@ FileDescriptor CreateNewFile(const std::filesystem::path& path);
 // writing in place.
 FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path);
 
-// Writes every byte; false on the first failed write.
-bool WriteAll(const FileDescriptor& file, std::string_view bytes);
+// The descriptor that path names, one that the process holds already: 1 for
+// /dev/stdout, 2 for /dev/stderr, N for /dev/fd/N and /proc/self/fd/N; -1 for
+// any other path, and for every path on Windows, where these names mean
+// nothing special.
+int DescriptorNamedBy(std::string_view path);
+
+// Writes every byte to the open descriptor; false on the first failed write.
+bool WriteAll(int descriptor, std::string_view bytes);
 
 // Gives the open file the permission bits of the file at source.
 bool CopyPermissions(const std::filesystem::path& source, const FileDescriptor& file);

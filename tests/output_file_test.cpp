@@ -438,6 +438,44 @@ TEST_F(OutputFileTest, DevicesAndPipesAreWrittenInPlace) {
 #endif
 }
 
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are written through
+// the descriptor that the shell opened, never opened again nor replaced.
+TEST_F(OutputFileTest, DescriptorsAreWrittenThroughAsTheyAre) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/fd and /proc/self/fd are POSIX names";
+#else
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string kEarlier = "an earlier line\n";
+    const struct {
+        std::string command;  // run by /bin/sh, with pembake as $0
+        int status;
+        std::string err;
+        std::string log;  // what log holds afterwards
+    } kCases[] = {
+        {"\"$0\" /dev/stdout k.pem >>log", 0, "", kEarlier + header},
+        {"\"$0\" /dev/stderr k.pem 2>>log", 0, "", kEarlier + header},
+        {"\"$0\" /dev/fd/3 k.pem 3>>log", 0, "", kEarlier + header},
+        {"\"$0\" /proc/self/fd/1 k.pem >>log", 0, "", kEarlier + header},
+        {"\"$0\" /dev/fd/7 k.pem 7>&-", 1, "Error: cannot write to /dev/fd/7\n", kEarlier},
+        {"\"$0\" /dev/fd/3 k.pem 3<log", 1, "Error: cannot write to /dev/fd/3\n", kEarlier},
+        // Never read, since reading the pipe would wait for ever; log gets
+        // pembake's status, which the pipe would hide.
+        {"{ \"$0\" --check /dev/stdout k.pem; echo \"status $?\" >>log; } | cat", 0,
+         "Error: /dev/stdout is out of date\n", kEarlier + "status 1\n"},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At("log"), kEarlier);
+        const RunResult result = Run({"/bin/sh", "-c", c.command, PEMBAKE_EXE});
+        EXPECT_EQ(result.status, c.status) << c.command;
+        EXPECT_EQ(result.err, c.err) << c.command;
+        EXPECT_EQ(ReadFile(At("log")), c.log) << c.command;
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "log"}));
+    }
+#endif
+}
+
 // --check compares and never writes: the output's bytes and mtime stay, and
 // a missing output stays missing.
 TEST_F(OutputFileTest, CheckComparesTheOutputAndTouchesNothing) {
