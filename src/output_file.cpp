@@ -150,22 +150,26 @@ std::runtime_error CannotWrite(const std::string& outputPath) {
     return std::runtime_error("cannot write to " + outputPath);
 }
 
-// Writes text to a new file beside target and renames it over target. When
-// keepPermissions is set, the new file gets target's permission bits.
+// Writes text to a new file beside target and renames it over target; a
+// signal meanwhile removes the new file. When keepPermissions is set, the new
+// file gets target's permission bits.
 bool ReplaceFile(const fs::path& target, std::string_view text, bool keepPermissions) {
     const fs::path folder = target.parent_path();
     const std::string stem =
         "." + Utf8Path(target.filename()) + ".pembake-" + std::to_string(ProcessId()) + "-";
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path temporary = folder / NativePath(stem + std::to_string(attempt));
-        FileDescriptor file = CreateNewFile(temporary);
+        FileDescriptor file = CreateTemporaryFile(temporary);
         if (!file.IsOpen()) continue;
         const bool written = WriteAll(file.fd, text) &&
                              (!keepPermissions || CopyPermissions(target, file)) && file.Close();
-        if (written && RenameOver(temporary, target)) return true;
-        file.Close();
-        RemoveFile(temporary);
-        return false;
+        const bool renamed = written && RenameOver(temporary, target);
+        if (!renamed) {
+            file.Close();
+            RemoveFile(temporary);
+        }
+        ForgetTemporaryFile();
+        return renamed;
     }
     return false;
 }

@@ -10,12 +10,16 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 namespace pembake {
 
@@ -58,9 +62,57 @@ std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t si
     return _read(file.fd, buffer, count);
 }
 
-FileDescriptor CreateNewFile(const std::filesystem::path& path) {
-    return FileDescriptor(
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE));
+namespace {
+
+// The temporary file for the console handler, which runs in a thread of its
+// own; the lock keeps it from finding a file created but not yet recorded.
+wchar_t gTemporaryPath[32768];
+bool gHasTemporary = false;
+SRWLOCK gTemporaryLock = SRWLOCK_INIT;
+
+BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    AcquireSRWLockExclusive(&gTemporaryLock);
+    if (!gHasTemporary) {
+        ReleaseSRWLockExclusive(&gTemporaryLock);
+        return FALSE;
+    }
+    DeleteFileW(gTemporaryPath);
+    // As the default handler would, before the main thread can go on.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+
+FileDescriptor CreateTemporaryFile(const std::filesystem::path& path) {
+    const std::wstring& name = path.native();
+    if (name.size() >= std::size(gTemporaryPath)) return FileDescriptor();
+    static const bool handled = SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE) != 0;
+    static_cast<void>(handled);
+    AcquireSRWLockExclusive(&gTemporaryLock);
+    // Shared for deletion, so that the handler can remove it while it is open.
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    int fd = -1;
+    if (handle != INVALID_HANDLE_VALUE) {
+        fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileW(name.c_str());
+        } else {
+            wmemcpy(gTemporaryPath, name.c_str(), name.size() + 1);
+            gHasTemporary = true;
+        }
+    }
+    ReleaseSRWLockExclusive(&gTemporaryLock);
+    return FileDescriptor(fd);
+}
+
+void ForgetTemporaryFile() {
+    AcquireSRWLockExclusive(&gTemporaryLock);
+    gHasTemporary = false;
+    ReleaseSRWLockExclusive(&gTemporaryLock);
 }
 
 FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
@@ -120,9 +172,69 @@ std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t si
     }
 }
 
-FileDescriptor CreateNewFile(const std::filesystem::path& path) {
-    return FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file for the signal handler, which may only read it: the path
+// is copied here before the flag is set.
+char gTemporaryPath[PATH_MAX];
+std::atomic<bool> gHasTemporary{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads the flag");
+
+sigset_t EndingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int number : kEndingSignals) sigaddset(&signals, number);
+    return signals;
 }
+
+// Async-signal-safe: unlink, sigaction and raise. The signal stays blocked
+// until the handler returns, and then ends the process.
+void RemoveTemporaryAndEnd(int number) {
+    if (gHasTemporary) unlink(gTemporaryPath);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(number, &action, nullptr);
+    raise(number);
+}
+
+// Once: the ending signals that the process does not ignore get the handler.
+void HandleEndingSignals() {
+    static bool handled = false;
+    if (handled) return;
+    handled = true;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    action.sa_mask = EndingSignals();
+    for (const int number : kEndingSignals) {
+        struct sigaction old {};
+        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(number, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+FileDescriptor CreateTemporaryFile(const std::filesystem::path& path) {
+    const std::string& name = path.native();
+    if (name.size() >= sizeof gTemporaryPath) return FileDescriptor();
+    HandleEndingSignals();
+    // Blocked while the file is created and recorded, so that a signal finds
+    // either no file or one that it removes.
+    const sigset_t ending = EndingSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &ending, &previous);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        std::memcpy(gTemporaryPath, name.c_str(), name.size() + 1);
+        gHasTemporary = true;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return FileDescriptor(fd);
+}
+
+void ForgetTemporaryFile() { gHasTemporary = false; }
 
 FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
     return FileDescriptor(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));

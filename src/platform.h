@@ -8,7 +8,8 @@
 
 // The few file operations that the standard library cannot do the same way on
 // every platform: byte-exact reads that return what is at hand, exclusive
-// creation, permission bits and a rename that replaces its target. Paths are
+// creation of a file that a signal removes, permission bits and a rename that
+// replaces its target. Paths are
 // UTF-8 everywhere; none of these functions throws.
 namespace pembake {
 
@@ -45,8 +46,14 @@ FileDescriptor OpenForReading(const std::string& path);
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size);
 
 // Creates path as a new file for writing, with the permission bits that a new
-// file gets; fails when path exists.
-FileDescriptor CreateNewFile(const std::filesystem::path& path);
+// file gets; fails when path exists. Until ForgetTemporaryFile, SIGINT,
+// SIGTERM and SIGHUP (on Windows, Ctrl-C and Ctrl-Break) remove the file and
+// then end the process as they would have; a signal that the process was
+// started to ignore stays ignored.
+FileDescriptor CreateTemporaryFile(const std::filesystem::path& path);
+
+// The temporary file has been renamed or removed: a signal leaves it alone.
+void ForgetTemporaryFile();
 
 // Opens an existing file that is not a regular file (a device, a FIFO) for
 // writing in place.

@@ -292,6 +292,45 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #endif
 }
 
+// SIGINT, SIGTERM and SIGHUP during the write remove the temporary file, and
+// pembake then ends by that signal: strace sends it as the write begins, and
+// ends by the same signal as pembake, which the shell reports as 128 plus the
+// signal's number. A signal that pembake was started to ignore stays ignored.
+TEST_F(OutputFileTest, ASignalDuringTheWriteLeavesTheOldHeaderAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs POSIX signals and strace";
+#else
+    if (Run({"/bin/sh", "-c", "command -v strace"}).status != 0) GTEST_SKIP() << "no strace";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const struct {
+        std::string signal;
+        std::string ignored;  // the trap that the shell sets before it runs strace
+        std::string keys;     // what keys.h holds afterwards
+        std::string status;
+    } kCases[] = {
+        {"SIGINT", "", kOldOutput, "130\n"},
+        {"SIGTERM", "", kOldOutput, "143\n"},
+        {"SIGHUP", "", kOldOutput, "129\n"},
+        {"SIGHUP", "trap '' HUP; ", header, "0\n"},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At("keys.h"), kOldOutput);
+        const RunResult result =
+            Run({"/bin/sh", "-c",
+                 c.ignored + "strace -o /dev/null -e inject=write:signal=" + c.signal +
+                     ":when=1 \"$0\" keys.h k.pem 2>../err; echo $?",
+                 PEMBAKE_EXE});
+        EXPECT_EQ(result.out, c.status) << c.ignored << c.signal;
+        // The shell may add its own word for the signal ("Terminated").
+        EXPECT_EQ(ReadFile(At("../err")).find("Error"), std::string::npos) << c.signal;
+        EXPECT_EQ(ReadFile(At("keys.h")), c.keys) << c.ignored << c.signal;
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "keys.h"}));
+    }
+#endif
+}
+
 TEST_F(OutputFileTest, ReplacingKeepsPermissionsAndSymlinks) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs symlinks and permission bits, which Windows lacks";
