@@ -151,9 +151,10 @@ std::runtime_error CannotWrite(const std::string& outputPath) {
 }
 
 // Writes text to a new file beside target and renames it over target; a
-// signal meanwhile removes the new file. When keepPermissions is set, the new
-// file gets target's permission bits.
-bool ReplaceFile(const fs::path& target, std::string_view text, bool keepPermissions) {
+// signal meanwhile removes the new file. When keepOwnerAndPermissions is set,
+// the new file gets target's permission bits, and its owner and group where
+// the process may set them.
+bool ReplaceFile(const fs::path& target, std::string_view text, bool keepOwnerAndPermissions) {
     const fs::path folder = target.parent_path();
     const std::string stem =
         "." + Utf8Path(target.filename()) + ".pembake-" + std::to_string(ProcessId()) + "-";
@@ -162,7 +163,8 @@ bool ReplaceFile(const fs::path& target, std::string_view text, bool keepPermiss
         FileDescriptor file = CreateTemporaryFile(temporary);
         if (!file.IsOpen()) continue;
         const bool written = WriteAll(file.fd, text) &&
-                             (!keepPermissions || CopyPermissions(target, file)) && file.Close();
+                             (!keepOwnerAndPermissions || CopyOwnerAndPermissions(target, file)) &&
+                             file.Close();
         const bool renamed = written && RenameOver(temporary, target);
         if (!renamed) {
             file.Close();

@@ -133,8 +133,8 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 }
 
 // Windows keeps no permission bits beyond read-only, and a read-only file
-// cannot be replaced by a rename anyway.
-bool CopyPermissions(const std::filesystem::path&, const FileDescriptor&) { return true; }
+// cannot be replaced by a rename anyway; the new file's owner is the process's.
+bool CopyOwnerAndPermissions(const std::filesystem::path&, const FileDescriptor&) { return true; }
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     return MoveFileExW(from.c_str(), to.c_str(),
@@ -267,9 +267,15 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-bool CopyPermissions(const std::filesystem::path& source, const FileDescriptor& file) {
+bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDescriptor& file) {
     struct stat info {};
-    return stat(source.c_str(), &info) == 0 && fchmod(file.fd, info.st_mode & 07777) == 0;
+    if (stat(source.c_str(), &info) != 0) return false;
+    // Only a process that may give files away (root, say) gets this; a refusal
+    // is ignored and leaves the new file the process's own, as any file it
+    // creates. Before fchmod, since a change of owner clears the setuid and
+    // setgid bits.
+    [[maybe_unused]] const int ignored = fchown(file.fd, info.st_uid, info.st_gid);
+    return fchmod(file.fd, info.st_mode & 07777) == 0;
 }
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {

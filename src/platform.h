@@ -7,9 +7,9 @@
 #include <vector>
 
 // The few file operations that the standard library cannot do the same way on
-// every platform: byte-exact reads that return what is at hand, exclusive
-// creation of a file that a signal removes, permission bits and a rename that
-// replaces its target. Paths are
+// every platform: byte-exact reads that return what is at hand, descriptors
+// that the process holds, exclusive creation of a file that a signal removes,
+// owner and permission bits and a rename that replaces its target. Paths are
 // UTF-8 everywhere; none of these functions throws.
 namespace pembake {
 
@@ -68,8 +68,9 @@ int DescriptorNamedBy(std::string_view path);
 // Writes every byte to the open descriptor; false on the first failed write.
 bool WriteAll(int descriptor, std::string_view bytes);
 
-// Gives the open file the permission bits of the file at source.
-bool CopyPermissions(const std::filesystem::path& source, const FileDescriptor& file);
+// Gives the open file the permission bits of the file at source, and its
+// owner and group where the process may set them.
+bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDescriptor& file);
 
 // Renames from to to, replacing to if it exists.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -40,7 +40,18 @@ unsigned long long InodeOf(const std::filesystem::path& path) {
 #endif
 }
 
-class OutputFileTest : public TempDirTest {};
+class OutputFileTest : public TempDirTest {
+protected:
+    // The command that runs pembake as the nobody user, since root may read
+    // and chown anything: a copy in the test's own folder, which nobody may
+    // run wherever the build is. Empty where setpriv is missing.
+    std::vector<std::string> PembakeAsNobody() const {
+        if (Run({"/bin/sh", "-c", "command -v setpriv"}).status != 0) return {};
+        std::filesystem::copy_file(PEMBAKE_EXE, At("../pembake"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "../pembake"};
+    }
+};
 
 TEST_F(OutputFileTest, ReplacesAnExistingOutput) {
     WriteFile(At("keys.h"), kOldOutput);
@@ -228,13 +239,8 @@ TEST_F(OutputFileTest, RefusesAFileThatItCannotRead) {
     GTEST_SKIP() << "needs POSIX permission bits";
 #else
     std::vector<std::string> argv = {PEMBAKE_EXE};
-    if (geteuid() == 0) {
-        if (Run({"/bin/sh", "-c", "command -v setpriv"}).status != 0)
-            GTEST_SKIP() << "running as root, and no setpriv to drop to another user";
-        // A copy in the test's own folder, which nobody may run wherever the build is.
-        std::filesystem::copy_file(PEMBAKE_EXE, At("../pembake"));
-        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "../pembake"};
-    }
+    if (geteuid() == 0) argv = PembakeAsNobody();
+    if (argv.empty()) GTEST_SKIP() << "running as root, and no setpriv to drop to another user";
     WriteFile(At("k.pem"), kFixtureKeyPem);
     WriteFile(At("keys.h"), kOldOutput);
     ASSERT_EQ(chmod(At("keys.h").c_str(), 0), 0);
@@ -383,6 +389,46 @@ TEST_F(OutputFileTest, ReplacingKeepsTheSetgidAndStickyBits) {
         ASSERT_EQ(stat(At("keys.h").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
     }
+#endif
+}
+
+// As root, the replacement keeps the old file's owner and group, as it keeps
+// its mode. A process that may not set them (nobody, on a file of root's
+// group) still replaces the file, which is then its own.
+TEST_F(OutputFileTest, ReplacingKeepsTheOwnerAndGroupWhereItMay) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs POSIX owners and groups";
+#else
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("keys.h"), kOldOutput);
+    ASSERT_EQ(chown(At("keys.h").c_str(), 12345, 23456), 0);
+    ASSERT_EQ(chmod(At("keys.h").c_str(), 0640), 0);
+    const auto inode = InodeOf(At("keys.h"));
+    ASSERT_EQ(RunPembake({"keys.h", "k.pem"}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(stat(At("keys.h").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 12345u);
+    EXPECT_EQ(info.st_gid, 23456u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(InodeOf(At("keys.h")), inode);
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+
+    std::vector<std::string> argv = PembakeAsNobody();
+    if (argv.empty()) GTEST_SKIP() << "no setpriv to drop to another user";
+    std::filesystem::create_directories(At("own"));
+    ASSERT_EQ(chown(At("own").c_str(), 65534, 65534), 0);
+    WriteFile(At("own/keys.h"), kOldOutput);
+    ASSERT_EQ(chown(At("own/keys.h").c_str(), 65534, 0), 0);
+    argv.insert(argv.end(), {"own/keys.h", "k.pem"});
+    const RunResult result = Run(argv);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(stat(At("own/keys.h").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(At("own/keys.h")), header);
 #endif
 }
 
