@@ -150,16 +150,31 @@ std::runtime_error CannotWrite(const std::string& outputPath) {
     return std::runtime_error("cannot write to " + outputPath);
 }
 
+// ".NAME.pembake-PID-ATTEMPT", unique to the process and the attempt. NAME is
+// cut short, never inside a UTF-8 sequence, when the whole would be longer
+// than the longest file name.
+std::string TemporaryName(std::string_view name, int attempt, std::size_t longest) {
+    const std::string suffix =
+        ".pembake-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
+    const std::size_t room = longest > suffix.size() + 1 ? longest - suffix.size() - 1 : 0;
+    std::size_t size = std::min(name.size(), room);
+    // A continuation byte, 10xxxxxx, does not begin a character.
+    while (size > 0 && size < name.size() &&
+           (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80)
+        --size;
+    return "." + std::string(name.substr(0, size)) + suffix;
+}
+
 // Writes text to a new file beside target and renames it over target; a
 // signal meanwhile removes the new file. When keepOwnerAndPermissions is set,
 // the new file gets target's permission bits, and its owner and group where
 // the process may set them.
 bool ReplaceFile(const fs::path& target, std::string_view text, bool keepOwnerAndPermissions) {
     const fs::path folder = target.parent_path();
-    const std::string stem =
-        "." + Utf8Path(target.filename()) + ".pembake-" + std::to_string(ProcessId()) + "-";
+    const std::string name = Utf8Path(target.filename());
+    const std::size_t longest = LongestFileName(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path temporary = folder / NativePath(stem + std::to_string(attempt));
+        const fs::path temporary = folder / NativePath(TemporaryName(name, attempt, longest));
         FileDescriptor file = CreateTemporaryFile(temporary);
         if (!file.IsOpen()) continue;
         const bool written = WriteAll(file.fd, text) &&

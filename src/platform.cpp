@@ -143,6 +143,10 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 
 void RemoveFile(const std::filesystem::path& path) { _wunlink(path.c_str()); }
 
+// Windows's file systems take 255 UTF-16 units, and no name has more of them
+// than it has bytes of UTF-8.
+std::size_t LongestFileName(const std::filesystem::path&) { return 255; }
+
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 #else
@@ -283,6 +287,12 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 void RemoveFile(const std::filesystem::path& path) { unlink(path.c_str()); }
+
+// NAME_MAX where the file system gives none.
+std::size_t LongestFileName(const std::filesystem::path& folder) {
+    const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 

@@ -77,6 +77,9 @@ bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
 
 void RemoveFile(const std::filesystem::path& path);
 
+// The longest name, in bytes of UTF-8, that a file in folder may have.
+std::size_t LongestFileName(const std::filesystem::path& folder);
+
 // A number that differs between processes running at the same time.
 unsigned long ProcessId();
 

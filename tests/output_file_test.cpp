@@ -523,6 +523,32 @@ TEST_F(OutputFileTest, DevicesAndPipesAreWrittenInPlace) {
 #endif
 }
 
+// The temporary file's name fits the file system's limit of 255 bytes for any
+// output name that does: the output's part of it is cut short, and a
+// character of several bytes is never cut in two.
+TEST_F(OutputFileTest, AnOutputNameOfUpTo255BytesWorks) {
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    std::string cjk;
+    while (cjk.size() < 249) cjk += u8"密";
+    const std::string kNames[] = {std::string(248, 'k') + ".h", std::string(253, 'k') + ".h",
+                                  cjk + "h"};
+    for (const auto& name : kNames) {
+        const auto path = At("") / std::filesystem::u8path(name);
+        for (const bool exists : {false, true}) {
+            if (exists) WriteFile(path, kOldOutput);
+            const RunResult result = RunPembake({name, "k.pem"});
+            EXPECT_EQ(result.status, 0) << name.size() << " bytes: " << result.err;
+            EXPECT_EQ(ReadFile(path), header) << name.size() << " bytes";
+        }
+    }
+#ifndef _WIN32
+    EXPECT_EQ(FilesIn(At(".")),
+              (std::vector<std::string>{"expected.h", "k.pem", kNames[0], kNames[1], kNames[2]}));
+#endif
+}
+
 // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are written through
 // the descriptor that the shell opened, never opened again nor replaced.
 TEST_F(OutputFileTest, DescriptorsAreWrittenThroughAsTheyAre) {
