@@ -321,13 +321,16 @@ TEST_F(OutputFileTest, ASignalDuringTheWriteLeavesTheOldHeaderAndNoTemporaryFile
         {"SIGHUP", "", kOldOutput, "129\n"},
         {"SIGHUP", "trap '' HUP; ", header, "0\n"},
     };
+    // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
+    const std::string kNoLeakCheck =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
     for (const auto& c : kCases) {
         WriteFile(At("keys.h"), kOldOutput);
-        const RunResult result =
-            Run({"/bin/sh", "-c",
-                 c.ignored + "strace -o /dev/null -e inject=write:signal=" + c.signal +
-                     ":when=1 \"$0\" keys.h k.pem 2>../err; echo $?",
-                 PEMBAKE_EXE});
+        const RunResult result = Run({"/bin/sh", "-c",
+                                      kNoLeakCheck + c.ignored +
+                                          "strace -o /dev/null -e inject=write:signal=" + c.signal +
+                                          ":when=1 \"$0\" keys.h k.pem 2>../err; echo $?",
+                                      PEMBAKE_EXE});
         EXPECT_EQ(result.out, c.status) << c.ignored << c.signal;
         // The shell may add its own word for the signal ("Terminated").
         EXPECT_EQ(ReadFile(At("../err")).find("Error"), std::string::npos) << c.signal;
