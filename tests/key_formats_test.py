@@ -17,7 +17,12 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ed25519
 
 PEMBAKE, WORK, CXX = sys.argv[1:4]
-OLD_OUTPUT = "// an older header\n"
+# A header that an earlier run wrote, which pembake may replace.
+OLD_OUTPUT = ("#pragma once\n\n#include <string_view>\n#include <array>\n#include <cstddef>\n\n"
+              "// Auto-generated \u2014 do not edit\n\n"
+              "struct DefaultKey {\n    std::string_view name;\n    std::string_view data;\n};\n\n"
+              "inline constexpr std::array<DefaultKey, 0> AllDefaultKeys = {{\n}};\n\n"
+              "inline constexpr std::size_t AllDefaultKeysSize = 0;\n")
 Encoding = serialization.Encoding
 PublicFormat = serialization.PublicFormat
 
@@ -63,7 +68,7 @@ class KeyFormatsTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
-        with open(self.path("keys.h")) as header:
+        with open(self.path("keys.h"), encoding="utf-8") as header:
             self.assertEqual(header.read(), OLD_OUTPUT)
 
     def test_one_key_in_every_format(self):
@@ -393,7 +398,7 @@ class KeyFormatsTest(unittest.TestCase):
                 result = run(PEMBAKE, "keys.h", name, cwd=self.work)
                 self.assertEqual((result.returncode, result.stdout), (1, b""))
                 self.assertEqual(result.stderr.decode(), "Error: " + message + "\n")
-                with open(self.path("keys.h")) as header:
+                with open(self.path("keys.h"), encoding="utf-8") as header:
                     self.assertEqual(header.read(), OLD_OUTPUT)
                 # Each is a key file, which pembake does not overwrite with a header.
                 overwrite = run(PEMBAKE, name, "ed25519.ssh2", cwd=self.work)

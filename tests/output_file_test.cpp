@@ -179,9 +179,9 @@ TEST_F(OutputFileTest, RefusesWhatPembakeDidNotWrite) {
     }
 }
 
-// Files that real tools write, none of which pembake wrote: a DER private key,
-// a PEM private key saved as UTF-16, a raw libsodium secret key (the seed and
-// the public key), ssh-keygen's RFC 4716 export and a PuTTY key.
+// Key files that real tools write, each of a format that pembake reads: a DER
+// private key, a PEM private key saved as UTF-16, a raw libsodium secret key
+// (the seed and the public key), ssh-keygen's RFC 4716 export and a PuTTY key.
 TEST_F(OutputFileTest, RefusesFilesThatRealToolsWrote) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs openssl, iconv, ssh-keygen and a POSIX shell";
@@ -189,7 +189,6 @@ TEST_F(OutputFileTest, RefusesFilesThatRealToolsWrote) {
     if (std::string(OPENSSL_EXE).empty()) GTEST_SKIP() << "no openssl that this build can run";
     const std::string openssl = OPENSSL_EXE;
     const std::string kOther = ": refusing to overwrite a key file with a header";
-    const std::string kNotOurs = ": refusing to overwrite a file that pembake did not write";
     const bool havePuttygen = Run({"/bin/sh", "-c", "command -v puttygen"}).status == 0;
     const struct {
         std::string output;
@@ -202,17 +201,17 @@ TEST_F(OutputFileTest, RefusesFilesThatRealToolsWrote) {
         {"utf16.pem",
          "\"$0\" genpkey -algorithm ed25519 | iconv -f UTF-8 -t UTF-16 >utf16.pem && "
          "head -c 2 utf16.pem | od -An -tx1 | grep -q 'ff fe'",
-         kNotOurs, true},
+         kOther, true},
         {"sodium.key",
          "\"$0\" genpkey -algorithm ed25519 -outform DER -out s.der && "
          "\"$0\" pkey -inform DER -in s.der -pubout -outform DER -out p.der && "
          "{ tail -c 32 s.der; tail -c 32 p.der; } >sodium.key && rm s.der p.der",
-         kNotOurs, true},
+         kOther, true},
         {"id.pub.rfc4716",
          "ssh-keygen -q -t ed25519 -N '' -C me -f id && ssh-keygen -e -f id.pub >id.pub.rfc4716 "
          "&& rm id id.pub",
-         kNotOurs, true},
-        {"key.ppk", "puttygen -q -t ed25519 -o key.ppk --new-passphrase /dev/null", kNotOurs,
+         kOther, true},
+        {"key.ppk", "puttygen -q -t ed25519 -o key.ppk --new-passphrase /dev/null", kOther,
          havePuttygen},
     };
     WriteFile(At("k.pem"), kFixtureKeyPem);
