@@ -19,8 +19,11 @@
 
 #include "key_check.h"
 #include "key_file.h"
+#include "key_formats/age.h"
 #include "key_formats/der.h"
+#include "key_formats/jwk.h"
 #include "key_formats/openssh.h"
+#include "key_formats/paserk.h"
 #include "key_formats/pem.h"
 #include "key_formats/putty.h"
 #include "key_formats/raw.h"
@@ -40,6 +43,8 @@ struct FormatReader {
 // DER comes first, since its bytes may hold anything, a '\n' and "-----" too;
 // then PEM, since a file with a line that begins with "-----" is read as PEM or
 // not at all. RFC 4716's lines begin with four dashes, so PEM leaves them.
+// not at all. JWK, PASERK and age claim only files whose key begins with '{',
+// "kN.TYPE" or age's prefixes, which no later format's file can.
 // clang-format off
 constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},
@@ -47,6 +52,9 @@ constexpr FormatReader kReaders[] = {
     {"PEM", ReadPemKey},
     {"RFC 4716", ReadRfc4716Key},
     {"PuTTY", ReadPuttyKey},
+    {"JWK", ReadJwkKey},
+    {"PASERK", ReadPaserkKey},
+    {"age", ReadAgeKey},
     {"minisign or signify", ReadSignatureToolKey},
     {"Tauri", ReadTauriKey},
     {"OpenSSH", ReadOpenSshKey},
