@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Runs pembake on keys in every format it takes, made at test time by
-Python's cryptography, ssh-keygen, minisign, signify, tor and libsodium, and
-on the secret keys and malformed files it must refuse.
+Python's cryptography, ssh-keygen, minisign, signify, tor, libsodium, jwcrypto
+and age-keygen, and on the secret keys and malformed files it must refuse.
 
 usage: key_formats_test.py <pembake> <work dir> <C++ compiler>"""
 import base64
 import ctypes
 import ctypes.util
+import json
 import os
 import shutil
 import subprocess
@@ -14,7 +15,7 @@ import sys
 import unittest
 
 from cryptography.hazmat.primitives import serialization
-from cryptography.hazmat.primitives.asymmetric import ed25519
+from cryptography.hazmat.primitives.asymmetric import ec, ed25519
 
 PEMBAKE, WORK, CXX = sys.argv[1:4]
 # A header that an earlier run wrote, which pembake may replace.
@@ -29,6 +30,18 @@ PublicFormat = serialization.PublicFormat
 
 def run(*argv, cwd=None, stdin=None):
     return subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True)
+
+
+def jwcrypto_python():
+    """An interpreter that imports jwcrypto: this one, else Debian's, for which
+    python3-jwcrypto installs it; None when neither does."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if os.path.exists(python) and run(python, "-c", "import jwcrypto").returncode == 0:
+            return python
+    return None
+
+
+JWCRYPTO_PYTHON = jwcrypto_python()
 
 
 def baked_hex(header, name):
@@ -405,6 +418,89 @@ class KeyFormatsTest(unittest.TestCase):
                 self.assertEqual(overwrite.stderr.decode(), "Error: " + name
                                  + ": refusing to overwrite a key file with a header\n")
 
+    def refuse(self, cases):
+        """Checks that pembake refuses each file with its message, the output untouched."""
+        for name, message in cases.items():
+            with self.subTest(name):
+                self.assert_refused(name, message)
+
+    @unittest.skipUnless(JWCRYPTO_PYTHON, "no Python that imports jwcrypto "
+                                          "(Debian's python3-jwcrypto)")
+    def test_keys_made_by_jwcrypto(self):
+        made = run(JWCRYPTO_PYTHON, "-c", JWK_MAKER, cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        # The key's bytes as jwcrypto gives them to a verifier.
+        expected = made.stdout.decode().strip()
+        with open(self.path("public.jwk"), encoding="utf-8") as jwk:
+            members = json.load(jwk)
+        # A pretty printer's layout, a byte order mark and CRLF line ends.
+        self.write("dressed.jwk", b"\xef\xbb\xbf\r\n"
+                   + json.dumps(members, indent=2).replace("\n", "\r\n").encode() + b"\r\n")
+        for name in ("public.jwk", "set.jwks", "dressed.jwk"):
+            with self.subTest(name):
+                self.assertEqual(self.bake(name), expected)
+        self.assertEqual(base64.urlsafe_b64decode(members["x"] + "=").hex(), expected)
+
+        with open(self.path("public.jwk"), encoding="utf-8") as jwk:
+            text = jwk.read()
+        x = members["x"]
+        self.write("padded.jwk", text.replace(x, x + "="))
+        self.write("short.jwk", text.replace(x, x[:42]))
+        self.write("duplicate.jwk", text[:-1] + ',"x":"' + x + '"}')
+        self.write("trailing.jwk", text + "\r\n,\r\n")
+        private = "JWK private key, not a public key; remove its \"d\" member to get the public key"
+        self.refuse({
+            "private.jwk": "private.jwk: " + private,
+            "private_set.jwks": "private_set.jwks: " + private,
+            "two.jwks": "two.jwks: holds more than one key; give each key a file of its own",
+            "ec.jwk": "ec.jwk: JWK of type EC P-256, not OKP Ed25519",
+            "x25519.jwk": "x25519.jwk: JWK of type OKP X25519, not OKP Ed25519",
+            "rsa.jwk": "rsa.jwk: JWK of type RSA, not OKP Ed25519",
+            "oct.jwk": "oct.jwk: JWK of type oct, not OKP Ed25519",
+            "padded.jwk": 'padded.jwk: malformed JWK ("x" has padding)',
+            "short.jwk": 'short.jwk: malformed JWK ("x" has 42 characters, not 43)',
+            "duplicate.jwk": 'duplicate.jwk: malformed JWK (duplicate member "x")',
+            "trailing.jwk": "trailing.jwk: line 2: unexpected text after the key",
+        })
+
+    def test_paserk_keys_made_from_real_keys(self):
+        secret = ed25519.Ed25519PrivateKey.generate()
+        raw = secret.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+        seed = secret.private_bytes(Encoding.Raw, serialization.PrivateFormat.Raw,
+                                    serialization.NoEncryption())
+        p384 = ec.generate_private_key(ec.SECP384R1()).public_key().public_bytes(
+            Encoding.X962, PublicFormat.CompressedPoint)
+
+        def data(blob):
+            return base64.urlsafe_b64encode(blob).rstrip(b"=").decode()
+
+        self.write("k4.paserk", "k4.public." + data(raw) + "\n")
+        self.write("k2.paserk", "\ufeff\r\nk2.public." + data(raw) + "\r\n")
+        for name in ("k4.paserk", "k2.paserk"):
+            with self.subTest(name):
+                self.assertEqual(self.bake(name), raw.hex())
+        self.write("secret.paserk", "k4.secret." + data(seed + raw) + "\n")
+        self.write("local.paserk", "k4.local." + data(os.urandom(32)) + "\n")
+        self.write("p384.paserk", "k3.public." + data(p384) + "\n")
+        self.write("padded.paserk", "k4.public." + data(raw) + "=\n")
+        self.write("two.paserk", "k4.public." + data(raw) + "\nk2.public." + data(raw) + "\n")
+        self.refuse({
+            "secret.paserk": "secret.paserk: PASERK secret key (k4.secret), not a public key",
+            "local.paserk": "local.paserk: PASERK symmetric key (k4.local), not a public key",
+            "p384.paserk": "p384.paserk: PASERK k3.public is not an Ed25519 key",
+            "padded.paserk": "padded.paserk: malformed PASERK k4.public "
+                             "(not the unpadded base64url of 32 bytes)",
+            "two.paserk": "two.paserk: holds more than one key; give each key a file of its own",
+        })
+
+    def test_age_keys_are_refused(self):
+        made = run("age-keygen", "-o", "age.key", cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        recipient = run("age-keygen", "-y", "-o", "age.pub", "age.key", cwd=self.work)
+        self.assertEqual(recipient.returncode, 0, recipient.stderr)
+        self.refuse({name: name + ": age key (X25519), not an Ed25519 key"
+                     for name in ("age.key", "age.pub")})
+
     def test_secret_keys_and_malformed_files_are_refused(self):
         for argv in (
                 ["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id_ed25519"],
@@ -471,10 +567,38 @@ class KeyFormatsTest(unittest.TestCase):
             "two_tokens.txt": "two_tokens.txt: holds more than one key; "
                               "give each key a file of its own",
         }
-        for name, message in cases.items():
-            with self.subTest(name):
-                self.assert_refused(name, message)
+        self.refuse(cases)
 
+
+# Run by an interpreter that has jwcrypto: writes jwcrypto's keys, and prints
+# the hex of the Ed25519 key's bytes as jwcrypto hands them to a verifier.
+JWK_MAKER = r"""
+from cryptography.hazmat.primitives import serialization
+from jwcrypto import jwk
+
+release = jwk.JWK.generate(kty="OKP", crv="Ed25519", kid="release", use="sig", alg="EdDSA",
+                           key_ops=["verify"])
+one, two = jwk.JWKSet(), jwk.JWKSet()
+one.add(release)
+two.add(release)
+two.add(jwk.JWK.generate(kty="OKP", crv="Ed25519"))
+files = {
+    "public.jwk": release.export_public(),
+    "private.jwk": release.export_private(),
+    "set.jwks": one.export(private_keys=False),
+    "private_set.jwks": one.export(private_keys=True),
+    "two.jwks": two.export(private_keys=False),
+    "ec.jwk": jwk.JWK.generate(kty="EC", crv="P-256").export_public(),
+    "x25519.jwk": jwk.JWK.generate(kty="OKP", crv="X25519").export_public(),
+    "rsa.jwk": jwk.JWK.generate(kty="RSA", size=2048).export_public(),
+    "oct.jwk": jwk.JWK.generate(kty="oct", size=256).export(),
+}
+for name, text in files.items():
+    with open(name, "w") as out:
+        out.write(text)
+verifier = release.get_op_key("verify")
+print(verifier.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw).hex())
+"""
 
 VERIFIER = r"""
 #include <sodium.h>
