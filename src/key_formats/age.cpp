@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "text_helpers.h"
 
@@ -32,14 +31,15 @@ bool IsAgeKey(std::string_view word) {
 
 KeyReading ReadAgeKey(std::string_view bytes, const std::string& path) {
     // age-keygen writes "# created:" and "# public key:" lines before the identity.
-    for (const NumberedLine& line : NonBlankLines(WithoutByteOrderMark(bytes))) {
-        const std::string_view text = TrimLeft(line.text);
-        if (StartsWith(text, "#")) continue;
-        const auto word = SoleWord(text);
-        if (!word || !IsAgeKey(*word)) return NotThisFormat{};
-        return Refusal(path, "age key (X25519), not an Ed25519 key");
+    std::string_view text = TrimLeft(WithoutByteOrderMark(bytes));
+    while (StartsWith(text, "#")) {
+        const std::size_t newline = text.find('\n');
+        text =
+            TrimLeft(newline == std::string_view::npos ? std::string_view() : text.substr(newline));
     }
-    return NotThisFormat{};
+    const auto word = SoleWord(text.substr(0, text.find('\n')));
+    if (!word || !IsAgeKey(*word)) return NotThisFormat{};
+    return Refusal(path, "age key (X25519), not an Ed25519 key");
 }
 
 }  // namespace pembake

@@ -80,10 +80,14 @@ KeyReading ReadPaserk(std::string_view word, const std::string& path) {
 }  // namespace
 
 KeyReading ReadPaserkKey(std::string_view bytes, const std::string& path) {
-    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes));
-    if (lines.empty()) return NotThisFormat{};
+    const std::string_view text = WithoutByteOrderMark(bytes);
+    // The first word alone tells, before the file is split into lines.
+    const std::string_view start = TrimLeft(text);
+    const auto firstEnd = std::find_if(start.begin(), start.end(), IsWhitespace);
+    if (!IsPaserk(start.substr(0, static_cast<std::size_t>(firstEnd - start.begin()))))
+        return NotThisFormat{};
+    const std::vector<NumberedLine> lines = NonBlankLines(text);
     const std::vector<std::string_view> words = Words(lines[0].text);
-    if (!IsPaserk(words[0])) return NotThisFormat{};
     const KeyReading reading = ReadPaserk(words[0], path);
     if (std::holds_alternative<Refused>(reading)) return reading;
     // A key file holds one key, and nothing after it is silently dropped.
