@@ -43,8 +43,8 @@ struct FormatReader {
 // DER comes first, since its bytes may hold anything, a '\n' and "-----" too;
 // then PEM, since a file with a line that begins with "-----" is read as PEM or
 // not at all. RFC 4716's lines begin with four dashes, so PEM leaves them.
-// not at all. JWK, PASERK and age claim only files whose key begins with '{',
-// "kN.TYPE" or age's prefixes, which no later format's file can.
+// JWK, PASERK and age claim only files whose key begins with '{', "kN.TYPE" or
+// age's prefixes, which no later format's file can.
 // clang-format off
 constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},

@@ -10,9 +10,9 @@ namespace pembake {
 // Whether a key whose secret key is published may be read, as in a test build.
 enum class TestKeys { kRefuse, kAllow };
 
-// Reads the Ed25519 public key in the file at path, in whichever format the
-// file's content shows: DER, PEM, OpenSSH, minisign or signify, or raw hex or
-// Base64, and checks it as a key that a signer can hold. Refuses secret keys;
+// Reads the Ed25519 public key in the file at path, in whichever of the
+// dispatcher's formats the file's content shows, and checks it as a key that a
+// signer can hold. Refuses secret keys;
 // throws std::runtime_error with the complete message.
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys = TestKeys::kRefuse);
 
