@@ -19,6 +19,7 @@ namespace {
 const std::string kPath = "keys/release.pem";
 
 using test::Key;
+using test::kSmallOrderPoints;
 using test::WithSignFlipped;
 
 // What CheckPublicKey throws, or "" when it accepts the key.
@@ -47,19 +48,6 @@ const std::vector<std::string> kOpensslKeys = {
     "a3d47b4d32fba65c143e264fc9bcd5cb2ca0b75f4b6deb520be0446b74f9f3c4",
     "b2bfe92e634d184d677f73d3c08d9ee59b4bee4a93d2324d8ed438a9c3639928",
     "b471246696dc65b23582fc431f3262b300e657c52ebe0df7d4e5f0eed7e58e77",
-};
-
-// The eight points of order 1, 2, 4 and 8. The other sign of each is in the
-// list too, except for y = 1 and y = p - 1, where x = 0 has no other sign.
-const std::vector<std::string> kSmallOrderPoints = {
-    "0000000000000000000000000000000000000000000000000000000000000000",
-    "0000000000000000000000000000000000000000000000000000000000000080",
-    "0100000000000000000000000000000000000000000000000000000000000000",
-    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
-    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
-    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
-    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
-    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
 };
 
 TEST(KeyCheck, RefusesNonCanonicalEncodings) {
@@ -94,7 +82,7 @@ TEST(KeyCheck, RefusesPointsOffTheCurve) {
 
 TEST(KeyCheck, RefusesPointsOfSmallOrder) {
     std::vector<Ed25519PublicKey> keys;
-    for (const std::string& hex : kSmallOrderPoints) keys.push_back(Key(hex));
+    for (const char* hex : kSmallOrderPoints) keys.push_back(Key(hex));
     ExpectPointRuleRefuses(
         keys, PointFault::kSmallOrder,
         "weak Ed25519 public key (a point of small order), under which signatures can be forged");
