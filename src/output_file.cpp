@@ -34,10 +34,8 @@ struct OldContents {
 // symlink, followed through further symlinks; otherwise path itself.
 fs::path NewFileTarget(fs::path path) {
     for (int step = 0; step < 40; ++step) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) break;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) break;
+        const fs::path target = SymlinkTarget(path);
+        if (target.empty()) break;
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
     return path;
@@ -207,18 +205,21 @@ void WriteOutputFile(const std::string& outputPath, std::string_view text) {
         return;
     }
     const fs::path path = NativePath(outputPath);
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const FileFacts facts = LookAt(outputPath);
 
     bool written = false;
-    if (fs::is_regular_file(status)) {
+    if (facts.kind == FileKind::kRegular) {
         // The real file, so that the temporary one goes beside it and a
         // symlink to it stays a symlink.
-        const fs::path target = fs::canonical(path, error);
-        if (error) throw CannotWrite(outputPath);
-        if (!NeedsReplacing(target, outputPath, text)) return;
-        written = ReplaceFile(target, text, true);
-    } else if (status.type() == fs::file_type::not_found) {
+        if (facts.real.empty()) throw CannotWrite(outputPath);
+        if (!NeedsReplacing(facts.real, outputPath, text)) return;
+        // Checked after NeedsReplacing: an unchanged header is left alone
+        // (a read-only checkout still builds), and a file that pembake did
+        // not write gets that refusal.
+        if (facts.readOnly)
+            throw std::runtime_error(outputPath + ": read-only; pembake does not replace it");
+        written = ReplaceFile(facts.real, text, true);
+    } else if (facts.kind == FileKind::kMissing) {
         written = ReplaceFile(NewFileTarget(path), text, false);
     } else {
         written = WriteInPlace(path, text);

@@ -7,8 +7,9 @@
 #include <io.h>
 #include <windows.h>
 
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <shellapi.h>
+#include <winioctl.h>
 #else
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -54,8 +56,148 @@ std::filesystem::path NativePath(const std::string& path) { return std::filesyst
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.u8string(); }
 
+namespace {
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Whether path begins with \\C\ (C being '?' or '.'), either slash standing
+// for either.
+bool HasDevicePrefix(const std::wstring& path, wchar_t c) {
+    return path.size() >= 4 && IsSlash(path[0]) && IsSlash(path[1]) && path[2] == c &&
+           IsSlash(path[3]);
+}
+
+// The form of path that the wide API opens, whatever its length. A \\?\ path
+// is passed to the file system as it is, so its forward slashes (and those of
+// //?/) become back slashes; a \\.\ path is left to Windows. Any other path
+// of MAX_PATH or more is made absolute and given the \\?\ prefix, which lifts
+// the limit where no manifest does (before Windows 10, or with long paths
+// turned off).
+std::wstring ApiPath(std::wstring path) {
+    if (HasDevicePrefix(path, L'?')) {
+        for (wchar_t& c : path)
+            if (c == L'/') c = L'\\';
+        return path;
+    }
+    if (path.size() < MAX_PATH || HasDevicePrefix(path, L'.')) return path;
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    if (full.size() >= 2 && IsSlash(full[0]) && IsSlash(full[1]))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::wstring ApiPath(const std::filesystem::path& path) { return ApiPath(path.native()); }
+
+std::wstring ApiPath(const std::string& utf8) { return ApiPath(NativePath(utf8).native()); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The path of the file that handle has open, links followed, in the form
+// that begins with \\?\; empty when Windows cannot tell.
+std::filesystem::path FinalPath(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return std::filesystem::path(path);
+        }
+        path.resize(length);
+    }
+    return {};
+}
+
+// The tail of REPARSE_DATA_BUFFER for a symbolic link, which mingw-w64 keeps
+// among the driver headers.
+struct SymlinkReparseData {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteNameOffset;
+    WORD substituteNameLength;
+    WORD printNameOffset;
+    WORD printNameLength;
+    DWORD flags;
+    wchar_t pathBuffer[1];
+};
+
+}  // namespace
+
+FileFacts LookAt(const std::string& path) {
+    FileFacts facts;
+    // No access asked, which a device grants as readily as a file; links are
+    // followed, and a folder opens too.
+    const HANDLE handle = CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        facts.kind = missing ? FileKind::kMissing : FileKind::kInPlace;
+        return facts;
+    }
+    // NUL, CON, COM1, CONOUT$ and \\.\ devices are character devices or pipes.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        facts.kind = FileKind::kRegular;
+        facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        facts.real = FinalPath(handle);
+    } else {
+        facts.kind = FileKind::kInPlace;
+    }
+    CloseHandle(handle);
+    return facts;
+}
+
+std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
+    const HANDLE handle =
+        CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    static_assert(sizeof(SymlinkReparseData) <= MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    union {
+        SymlinkReparseData link;
+        unsigned char bytes[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    } buffer{};
+    DWORD size = 0;
+    const bool read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, &buffer,
+                                      sizeof buffer, &size, nullptr) != 0;
+    CloseHandle(handle);
+    const SymlinkReparseData& link = buffer.link;
+    if (!read || size < offsetof(SymlinkReparseData, pathBuffer) ||
+        link.tag != IO_REPARSE_TAG_SYMLINK)
+        return {};
+    const auto name = [&](WORD offset, WORD length) -> std::wstring {
+        const std::size_t start = offsetof(SymlinkReparseData, pathBuffer) + offset;
+        if (start + length > size) return {};
+        return std::wstring(reinterpret_cast<const wchar_t*>(buffer.bytes + start),
+                            length / sizeof(wchar_t));
+    };
+    // The print name is the path as mklink was given it; the substitute name
+    // is the NT path, \??\C:\..., which the wide API spells \\?\C:\....
+    std::wstring target = name(link.printNameOffset, link.printNameLength);
+    if (target.empty()) {
+        target = name(link.substituteNameOffset, link.substituteNameLength);
+        if (target.rfind(L"\\??\\", 0) == 0) target[1] = L'\\';
+    }
+    if (target.empty()) return {};
+    return std::filesystem::path(target);
+}
+
 FileDescriptor OpenForReading(const std::string& path) {
-    return FileDescriptor(_wopen(NativePath(path).c_str(), _O_RDONLY | _O_BINARY));
+    const HANDLE handle = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return FileDescriptor(fd);
 }
 
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size) {
@@ -86,7 +228,7 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
 }  // namespace
 
 FileDescriptor CreateTemporaryFile(const std::filesystem::path& path) {
-    const std::wstring& name = path.native();
+    const std::wstring name = ApiPath(path);
     if (name.size() >= std::size(gTemporaryPath)) return FileDescriptor();
     static const bool handled = SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE) != 0;
     static_cast<void>(handled);
@@ -116,8 +258,16 @@ void ForgetTemporaryFile() {
     ReleaseSRWLockExclusive(&gTemporaryLock);
 }
 
+// A device is opened as it is: msvcrt's _O_TRUNC would ask to truncate it,
+// which a device may refuse.
 FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
-    return FileDescriptor(_wopen(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY));
+    const HANDLE handle =
+        CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return FileDescriptor(fd);
 }
 
 int DescriptorNamedBy(std::string_view) { return -1; }
@@ -133,16 +283,38 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-// Windows keeps no permission bits beyond read-only, and a read-only file
-// cannot be replaced by a rename anyway; the new file's owner is the process's.
+// ReplaceFileW, in RenameOver, gives the new file the old one's attributes
+// and security descriptor.
 bool CopyOwnerAndPermissions(const std::filesystem::path&, const FileDescriptor&) { return true; }
 
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = ApiPath(from);
+    const std::wstring target = ApiPath(to);
+    // A virus scanner or an indexer may hold the old file open for a moment.
+    constexpr int kAttempts = 20;
+    constexpr DWORD kPause = 50;  // milliseconds
+    for (int attempt = 1;; ++attempt) {
+        bool done = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                 nullptr, nullptr) != 0;
+        DWORD error = done ? ERROR_SUCCESS : GetLastError();
+        // No old file to replace.
+        if (!done && error == ERROR_FILE_NOT_FOUND) {
+            done = MoveFileExW(source.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            error = done ? ERROR_SUCCESS : GetLastError();
+        }
+        if (done) return true;
+        const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                          error == ERROR_LOCK_VIOLATION ||
+                          error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        if (!busy || attempt == kAttempts) return false;
+        Sleep(kPause);
+    }
 }
 
-void RemoveFile(const std::filesystem::path& path) { _wunlink(path.c_str()); }
+void RemoveFile(const std::filesystem::path& path) { DeleteFileW(ApiPath(path).c_str()); }
 
 // Windows's file systems take 255 UTF-16 units, and no name has more of them
 // than it has bytes of UTF-8.
@@ -165,6 +337,30 @@ int CloseDescriptor(int fd) { return close(fd); }
 std::filesystem::path NativePath(const std::string& path) { return path; }
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
+
+FileFacts LookAt(const std::string& path) {
+    FileFacts facts;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_regular_file(status)) {
+        facts.kind = FileKind::kRegular;
+        facts.real = std::filesystem::canonical(path, error);
+        if (error) facts.real.clear();
+    } else if (status.type() == std::filesystem::file_type::not_found) {
+        facts.kind = FileKind::kMissing;
+    } else {
+        facts.kind = FileKind::kInPlace;
+    }
+    return facts;
+}
+
+std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return {};
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return {};
+    return target;
+}
 
 FileDescriptor OpenForReading(const std::string& path) {
     return FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -36,6 +36,31 @@ std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 std::filesystem::path NativePath(const std::string& path);
 std::string Utf8Path(const std::filesystem::path& path);
 
+// What an output path leads to, links followed, as the platform's own calls
+// see it: never std::filesystem's stat, which on Windows reports no devices
+// and mishandles \\?\ paths.
+enum class FileKind {
+    kMissing,  // nothing there: a new file is created
+    kRegular,  // a regular file, replaced through a rename
+    kInPlace,  // a device, a FIFO or anything else: written in place
+};
+
+struct FileFacts {
+    FileKind kind = FileKind::kMissing;
+    // For a regular file: the real file, links followed, where the temporary
+    // file goes; empty when it cannot be found.
+    std::filesystem::path real;
+    // Windows's read-only attribute, which there means "do not change"; never
+    // set on POSIX, where the folder's permission decides.
+    bool readOnly = false;
+};
+
+FileFacts LookAt(const std::string& path);
+
+// The target of the symlink at path, as the link holds it; empty when path is
+// no symlink.
+std::filesystem::path SymlinkTarget(const std::filesystem::path& path);
+
 // Opens an existing file, named by its UTF-8 path, for reading as bytes. The
 // path is taken as a string, since building a path object for each of many
 // key files costs more than the open.
@@ -72,7 +97,10 @@ bool WriteAll(int descriptor, std::string_view bytes);
 // owner and group where the process may set them.
 bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDescriptor& file);
 
-// Renames from to to, replacing to if it exists.
+// Renames from to to, replacing to if it exists. On Windows an existing to
+// keeps its attributes and security descriptor, and a sharing violation or
+// access denial (a virus scanner, an indexer holding the file) is retried for
+// about a second.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void RemoveFile(const std::filesystem::path& path);
