@@ -70,7 +70,7 @@ bool HasDevicePrefix(const std::wstring& path, wchar_t c) {
 // The form of path that the wide API opens, whatever its length. A \\?\ path
 // is passed to the file system as it is, so its forward slashes (and those of
 // //?/) become back slashes; a \\.\ path is left to Windows. Any other path
-// of MAX_PATH or more is made absolute and given the \\?\ prefix, which lifts
+// that is MAX_PATH or more once absolute is made so and given the \\?\ prefix, which lifts
 // the limit where no manifest does (before Windows 10, or with long paths
 // turned off).
 std::wstring ApiPath(std::wstring path) {
@@ -79,9 +79,10 @@ std::wstring ApiPath(std::wstring path) {
             if (c == L'/') c = L'\\';
         return path;
     }
-    if (path.size() < MAX_PATH || HasDevicePrefix(path, L'.')) return path;
+    if (path.empty() || HasDevicePrefix(path, L'.')) return path;
+    // A short relative path may still be long once absolute.
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
+    if (size == 0 || size <= MAX_PATH) return path;
     std::wstring full(size, L'\0');
     const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
     if (length == 0 || length >= size) return path;
@@ -100,18 +101,14 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The path of the file that handle has open, links followed, in the form
 // that begins with \\?\; empty when Windows cannot tell.
 std::filesystem::path FinalPath(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return std::filesystem::path(path);
-        }
-        path.resize(length);
-    }
-    return {};
+    // Room for the longest path at once, since Wine fails a call whose buffer
+    // is too small rather than tell the size it needs.
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    return std::filesystem::path(path);
 }
 
 // The tail of REPARSE_DATA_BUFFER for a symbolic link, which mingw-w64 keeps
@@ -149,6 +146,10 @@ FileFacts LookAt(const std::string& path) {
         facts.kind = FileKind::kRegular;
         facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         facts.real = FinalPath(handle);
+        // Wine cannot tell the final path past MAX_PATH; a file that is no
+        // link is where its path says.
+        if (facts.real.empty() && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            facts.real = NativePath(path);
     } else {
         facts.kind = FileKind::kInPlace;
     }

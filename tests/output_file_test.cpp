@@ -632,3 +632,157 @@ TEST_F(OutputFileTest, CheckComparesTheOutputAndTouchesNothing) {
 
 }  // namespace
 }  // namespace pembake::test
+
+namespace pembake::test {
+namespace {
+
+// The absolute path of the folder that holds file, with the platform's separators.
+std::string AbsoluteWorkFolder(const std::filesystem::path& file) {
+    return std::filesystem::absolute(file.parent_path()).make_preferred().string();
+}
+
+// Devices take the header in place: nothing is created or renamed beside them.
+TEST_F(OutputFileTest, ADeviceIsWrittenInPlaceAndNothingElse) {
+#ifdef _WIN32
+    const std::string kDevices[] = {"NUL", "nul", "\\\\.\\NUL", "//./nul"};
+#else
+    const std::string kDevices[] = {"/dev/null"};
+#endif
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    for (const auto& device : kDevices) {
+        const RunResult result = RunPembake({device, "k.pem"});
+        EXPECT_EQ(result.status, 0) << device;
+        EXPECT_EQ(result.out, "") << device;
+        EXPECT_EQ(result.err, "") << device;
+        EXPECT_EQ(FilesIn(At(".")), std::vector<std::string>{"k.pem"}) << device;
+    }
+}
+
+// Windows's read-only attribute means "do not change": a header that needs
+// changing is refused and kept, and an unchanged one passes. On POSIX the
+// folder's permission decides, and the replacement keeps the mode.
+TEST_F(OutputFileTest, AReadOnlyHeader) {
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("same.h"), header);
+    WriteFile(At("keys.h"), kOldOutput);
+    const auto kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const char* name : {"same.h", "keys.h"})
+        fs::permissions(At(name), kWrite, fs::perm_options::remove);
+
+    const RunResult same = RunPembake({"same.h", "k.pem"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, "");
+    const RunResult changed = RunPembake({"keys.h", "k.pem"});
+#ifdef _WIN32
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.err, "Error: keys.h: read-only; pembake does not replace it\n");
+    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+#else
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+    EXPECT_EQ(fs::status(At("keys.h")).permissions() & kWrite, fs::perms::none);
+#endif
+    EXPECT_EQ(FilesIn(At(".")),
+              (std::vector<std::string>{"expected.h", "k.pem", "keys.h", "same.h"}));
+    for (const char* name : {"same.h", "keys.h"})
+        fs::permissions(At(name), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// \\?\ and //?/ paths, built from the work folder's absolute path, for a new,
+// an unchanged and a changed output, and for the key file.
+TEST_F(OutputFileTest, ExtendedLengthPathsWork) {
+#ifndef _WIN32
+    GTEST_SKIP() << "\\\\?\\ paths are Windows's";
+#else
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    std::string folder = AbsoluteWorkFolder(At("k.pem"));
+    std::string forward = folder;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    for (const std::string& prefix : {"\\\\?\\" + folder + "\\", "//?/" + forward + "/"}) {
+        const RunResult created = RunPembake({prefix + "keys.h", prefix + "k.pem"});
+        EXPECT_EQ(created.status, 0) << prefix << ": " << created.err;
+        EXPECT_EQ(ReadFile(At("keys.h")), header) << prefix;
+
+        const auto past = fs::last_write_time(At("keys.h")) - std::chrono::hours(1);
+        fs::last_write_time(At("keys.h"), past);
+        const RunResult unchanged = RunPembake({prefix + "keys.h", "k.pem"});
+        EXPECT_EQ(unchanged.status, 0) << prefix << ": " << unchanged.err;
+        EXPECT_EQ(fs::last_write_time(At("keys.h")), past) << prefix;
+
+        WriteFile(At("keys.h"), kOldOutput);
+        const RunResult changed = RunPembake({prefix + "keys.h", "k.pem"});
+        EXPECT_EQ(changed.status, 0) << prefix << ": " << changed.err;
+        EXPECT_EQ(ReadFile(At("keys.h")), header) << prefix;
+
+        // The key-file check holds as for any path.
+        const RunResult key = RunPembake({prefix + "k.pem", "k.pem"});
+        EXPECT_EQ(key.status, 1);
+        EXPECT_EQ(key.err,
+                  "Error: " + prefix + "k.pem: refusing to overwrite a PEM file with a header\n");
+        EXPECT_EQ(ReadFile(At("k.pem")), kFixtureKeyPem);
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "keys.h"}));
+        fs::remove(At("keys.h"));
+    }
+#endif
+}
+
+// A path of 300 characters, past Windows's MAX_PATH of 260, relative and
+// absolute, for the output and the key file.
+TEST_F(OutputFileTest, APathOf300CharactersWorks) {
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string part(99, 'd');
+    const std::string relative = part + "/" + part + "/" + part;  // 299 characters
+    fs::create_directories(At(relative));
+    WriteFile(At(relative + "/k.pem"), kFixtureKeyPem);
+    const std::string absolute = AbsoluteWorkFolder(At("k.pem")) + "/" + relative;
+    for (const std::string& folder : {relative, absolute}) {
+        const RunResult created = RunPembake({folder + "/keys.h", folder + "/k.pem"});
+        EXPECT_EQ(created.status, 0) << created.err;
+        EXPECT_EQ(ReadFile(At(relative + "/keys.h")), header);
+        WriteFile(At(relative + "/keys.h"), kOldOutput);
+        const RunResult changed = RunPembake({folder + "/keys.h", "k.pem"});
+        EXPECT_EQ(changed.status, 0) << changed.err;
+        EXPECT_EQ(ReadFile(At(relative + "/keys.h")), header);
+#ifndef _WIN32
+        // msvcrt's directory listing, under the test, stops at MAX_PATH.
+        EXPECT_EQ(FilesIn(At(relative)), (std::vector<std::string>{"k.pem", "keys.h"}));
+#endif
+        fs::remove(At(relative + "/keys.h"));
+    }
+}
+
+// Links on Windows as on POSIX: the file that the link leads to is replaced
+// and the link stays; a dangling link gets its target created.
+TEST_F(OutputFileTest, ASymlinkedOutputKeepsItsLink) {
+    namespace fs = std::filesystem;
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("real.h"), kOldOutput);
+    std::error_code error;
+    fs::create_symlink("real.h", At("link.h"), error);
+    if (!error) fs::create_symlink("absent.h", At("dangling.h"), error);
+    if (error) GTEST_SKIP() << "cannot make a symlink here: " << error.message();
+    for (const char* link : {"link.h", "dangling.h"}) {
+        const RunResult result = RunPembake({link, "k.pem"});
+        EXPECT_EQ(result.status, 0) << link << ": " << result.err;
+        EXPECT_TRUE(fs::is_symlink(At(link))) << link;
+    }
+    EXPECT_EQ(ReadFile(At("real.h")), header);
+    EXPECT_EQ(ReadFile(At("absent.h")), header);
+    EXPECT_EQ(fs::read_symlink(At("link.h")), "real.h");
+    EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"absent.h", "dangling.h", "expected.h",
+                                                          "k.pem", "link.h", "real.h"}));
+}
+
+}  // namespace
+}  // namespace pembake::test
