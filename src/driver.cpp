@@ -12,6 +12,7 @@
 #include "key_intake.h"
 #include "output_file.h"
 #include "platform.h"
+#include "response_file.h"
 
 namespace pembake {
 namespace {
@@ -23,7 +24,9 @@ void AddKey(const std::string& keyPath, TestKeys testKeys, KeyList& keys) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const CommandLine commandLine = ParseCommandLine(args);
+    // Response files are read before any option is looked at, so that they may
+    // hold options too.
+    const CommandLine commandLine = ParseCommandLine(ExpandResponseFiles(args));
     if (commandLine.help) {
         std::cout << kUsage << kHelp;
         return 0;
