@@ -112,12 +112,34 @@ function(pembake_add_header target)
     endif()
 
     file(MAKE_DIRECTORY "${header_dir}")
+    # A long command line goes into a response file: Windows' CreateProcess
+    # takes at most 32,767 characters, and cmd.exe, through which Ninja runs a
+    # custom command there, 8,191. Always on Windows, where a deep build folder
+    # soon gets there; elsewhere from about 8,000 characters, the tool's own
+    # path left out. The file is only rewritten when it changes, so that a new
+    # configure run bakes nothing again.
+    string(JOIN "\n" arguments "${header}" ${keys})
+    string(LENGTH "${namespace_option} ${flags} ${arguments}" command_length)
+    set(paths "${header}" ${keys})
+    set(response_file "")
+    if(CMAKE_HOST_WIN32 OR command_length GREATER 8000)
+        set(response_file "${CMAKE_CURRENT_BINARY_DIR}/${target}.pembake.rsp")
+        set(old_arguments "")
+        if(EXISTS "${response_file}")
+            file(READ "${response_file}" old_arguments)
+        endif()
+        if(NOT old_arguments STREQUAL "${arguments}\n")
+            file(WRITE "${response_file}" "${arguments}\n")
+        endif()
+        set(paths "@${response_file}")
+    endif()
     # The tool's file as well as its target, so that a new build of the tool, or
-    # a newly installed one, regenerates the header.
+    # a newly installed one, regenerates the header; every key file, named in
+    # the response file or not, so that a changed key rebakes.
     add_custom_command(
         OUTPUT "${header}"
-        COMMAND pembake::pembake ${namespace_option} ${flags} "${header}" ${keys}
-        DEPENDS ${keys} pembake::pembake "$<TARGET_FILE:pembake::pembake>"
+        COMMAND pembake::pembake ${namespace_option} ${flags} ${paths}
+        DEPENDS ${keys} ${response_file} pembake::pembake "$<TARGET_FILE:pembake::pembake>"
         COMMENT "Baking ${key_count} public key(s) into ${arg_OUTPUT}"
         VERBATIM)
     add_custom_target(${target}_generate DEPENDS "${header}")
