@@ -344,7 +344,7 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
     for (const char* mention : {"--namespace NAME", "--bytes", "--check", "--allow-test-keys",
-                                "--help", "--version", "--  ", "Exit status"})
+                                "--help", "--version", "--  ", "@FILE", "@@x", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
 
     const RunResult version = RunPembake({"--version", "ignored.h", "ignored.pem"});
