@@ -44,7 +44,8 @@ TEST_F(OpenSshKeyTest, ParsesTheBlobStrictly) {
 
 // A key file holds one key, and nothing after it is dropped without a word.
 TEST_F(OpenSshKeyTest, RefusesWhatFollowsTheKeyLine) {
-    const std::string kLine = "ssh-ed25519 " + kSshBlob + " me@host\n";
+    const std::string kKey = "ssh-ed25519 " + kSshBlob;
+    const std::string kLine = kKey + " me@host\n";
     const std::string kTwoKeys =
         KeyPath() + ": holds more than one key; give each key a file of its own";
     const struct {
@@ -56,6 +57,12 @@ TEST_F(OpenSshKeyTest, RefusesWhatFollowsTheKeyLine) {
         {kLine + "\nsecond line\n", KeyPath() + ": line 3: unexpected text after the key"},
         {"# keys\r\n" + kLine + "\r\n" + kSshBlob + "\r\n",
          KeyPath() + ": line 4: unexpected text after the key"},
+        // authorized_keys and allowed_signers files of several keys.
+        {"restrict " + kKey + "\nrestrict " + kKey + "\n", kTwoKeys},
+        {kKey + "\r\n# deploy\r\ncommand=\"a b\" ssh-rsa AAAAB3NzaC1yc2E=\r\n", kTwoKeys},
+        {"me " + kKey + "\nyou namespaces=\"git\" " + kKey + "\n", kTwoKeys},
+        {"me " + kKey + "\n\nyou no-pty " + kKey + "\n",
+         KeyPath() + ": line 3: unexpected text after the key"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }
@@ -112,25 +119,6 @@ TEST_F(OpenSshKeyTest, ReadsWhatComesBeforeTheKeyStrictly) {
         {"ssh-rsa AAAAB3NzaC1yc2E= " + kKey,
          KeyPath() + ": OpenSSH key of type ssh-rsa, not ssh-ed25519"},
         {"ssh-ed25519 AAAA " + kKey, kBadSsh},
-    };
-    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
-}
-
-// An authorized_keys or allowed_signers file of several keys is refused as
-// any file of several keys is.
-TEST_F(OpenSshKeyTest, RefusesASecondKeyLineWithOptionsOrPrincipals) {
-    const std::string kKey = "ssh-ed25519 " + kSshBlob;
-    const std::string kTwoKeys =
-        KeyPath() + ": holds more than one key; give each key a file of its own";
-    const struct {
-        std::string contents;
-        std::string message;
-    } kCases[] = {
-        {"restrict " + kKey + "\nrestrict " + kKey + "\n", kTwoKeys},
-        {kKey + "\r\n# deploy\r\ncommand=\"a b\" ssh-rsa AAAAB3NzaC1yc2E=\r\n", kTwoKeys},
-        {"me " + kKey + "\nyou namespaces=\"git\" " + kKey + "\n", kTwoKeys},
-        {"me " + kKey + "\n\nyou no-pty " + kKey + "\n",
-         KeyPath() + ": line 3: unexpected text after the key"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << c.contents;
 }
