@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "command_line.h"
 #include "test_support.h"
 
 namespace pembake::test {
@@ -27,7 +29,21 @@ std::string KeyNameFromArgs(const std::vector<std::string>& args) {
     return path.substr(0, path.rfind('.'));
 }
 
-class CommandLineTest : public TempDirTest {};
+class CommandLineTest : public TempDirTest {
+protected:
+    // The tool refuses the namespace in either form, before any key is read.
+    void ExpectTheToolRefusesTheNamespace(const std::string& name) const {
+        for (const auto& args :
+             {std::vector<std::string>{"--namespace", name, "keys.h", "missing.pem"},
+              std::vector<std::string>{"--namespace=" + name, "keys.h", "missing.pem"}}) {
+            const RunResult result = RunPembake(args);
+            EXPECT_EQ(result.status, 1) << name;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+    }
+};
 
 TEST_F(CommandLineTest, FewerThanTwoArgumentsPrintUsage) {
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"out.h"}}) {
@@ -272,6 +288,18 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
     EXPECT_FALSE(std::filesystem::exists(At("g.h")));
 }
 
+// What ParseCommandLine refuses the arguments with, or "" when it takes them.
+// The tables of refused names go through it in this process: a process for
+// each would take most of a minute under Wine.
+std::string ParseRefusal(const std::vector<std::string>& args) {
+    try {
+        ParseCommandLine(args);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
 TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
     // clang-format off
     const std::string kNames[] = {
@@ -287,13 +315,12 @@ TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
     };
     // clang-format on
     for (const auto& name : kNames) {
-        const RunResult result = RunPembake({"--namespace", name, "keys.h", "missing.pem"});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
-        const RunResult joined = RunPembake({"--namespace=" + name, "keys.h", "missing.pem"});
-        EXPECT_EQ(joined.err, "Error: invalid namespace: " + name + "\n");
+        EXPECT_EQ(ParseRefusal({"--namespace", name, "keys.h", "missing.pem"}),
+                  "invalid namespace: " + name);
+        EXPECT_EQ(ParseRefusal({"--namespace=" + name, "keys.h", "missing.pem"}),
+                  "invalid namespace: " + name);
     }
-    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+    ExpectTheToolRefusesTheNamespace(kNames[0]);
 }
 
 // Every word that C++17 or C++20 reserves, which no namespace may be named after.
@@ -316,12 +343,11 @@ TEST_F(CommandLineTest, EveryKeywordIsRefusedAsANamespace) {
     // clang-format on
     for (const auto& keyword : kKeywords) {
         for (const std::string& name : {keyword, "a::" + keyword}) {
-            const RunResult result = RunPembake({"--namespace=" + name, "keys.h", "missing.pem"});
-            EXPECT_EQ(result.status, 1) << name;
-            EXPECT_EQ(result.err, "Error: invalid namespace: " + name + "\n");
+            EXPECT_EQ(ParseRefusal({"--namespace=" + name, "keys.h", "missing.pem"}),
+                      "invalid namespace: " + name);
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+    ExpectTheToolRefusesTheNamespace("a::" + kKeywords[0]);
 }
 
 // The header without options, with the namespace's two insertions: after the
