@@ -30,7 +30,7 @@ make_consumer() {
     new_key "$folder/keys/release.pem"
     if [[ $with_subproject == yes ]]; then
         mkdir -p "$folder/subprojects/pembake"
-        (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) |
+        (cd "$source_dir" && tar --exclude=./build --exclude='./build-*' --exclude=./.git -cf - .) |
             tar -xf - -C "$folder/subprojects/pembake"
         printf '[wrap-file]\ndirectory = pembake\n\n[provide]\nprogram_names = pembake\n' \
             >"$folder/subprojects/pembake.wrap"
@@ -53,11 +53,29 @@ expect_keys() {
     [[ $("$1/print-keys") == "$expected" ]] || fail "$3: $("$1/print-keys")"
 }
 
-# As a subproject.
+# As a subproject, beside a pembake 1.x on PATH, which checks no key: Meson
+# prefers what PATH has, so version: '>=2.0.0' refuses it, and
+# --wrap-mode=forcefallback takes the subproject instead.
+mkdir old
+printf '#!/bin/sh\n[ "$1" = --version ] && echo "pembake 1.0.0" && exit 0\necho "old pembake ran" >&2\nexit 1\n' \
+    >old/pembake
+chmod +x old/pembake
 make_consumer sub yes
-meson setup sub/build sub >setup.log 2>&1 || fail "meson setup: $(cat setup.log)"
+PATH="$work/old:$PATH" meson setup sub/build sub >setup.log 2>&1 &&
+    fail "meson setup took the old pembake: $(cat setup.log)"
+grep -q "Invalid version of program, need 'pembake' \['>=2.0.0'\] found '1.0.0'" setup.log ||
+    fail "the old pembake was not refused: $(cat setup.log)"
+rm -rf sub/build
+PATH="$work/old:$PATH" meson setup --wrap-mode=forcefallback sub/build sub >setup.log 2>&1 ||
+    fail "meson setup --wrap-mode=forcefallback: $(cat setup.log)"
+grep -q "Fallback to subproject pembake" setup.log || fail "no subproject: $(cat setup.log)"
 build sub/build
 grep -q "pembake" build.log || fail "pembake was not built: $(cat build.log)"
+# Optimised, although the consumer's build type is Meson's default, debug.
+meson configure sub/build | grep -qE '^ *buildtype +debug ' || fail "not a debug build"
+awk '/^build subprojects\/pembake\/pembake.p\/src_key_check.cpp.o:/ { found = 1 }
+     found && /^ ARGS = / { print; exit }' sub/build/build.ninja | grep -q -- " -O2 " ||
+    fail "the subproject's tool is not optimised"
 expect_keys sub/build sub/keys/release.pem "first build"
 expect_no_work sub/build "second build"
 
@@ -94,7 +112,7 @@ meson install -C installed/build >install.log 2>&1 || fail "meson install: $(cat
 make_consumer plain no
 PATH="$work/prefix/bin:$PATH" meson setup plain/build plain >setup.log 2>&1 ||
     fail "meson setup against the installed pembake: $(cat setup.log)"
-grep -q "Program pembake found: YES ($work/prefix/bin/pembake)" setup.log ||
+grep -qF "Program pembake found: YES $(cat "$source_dir/VERSION") ($work/prefix/bin/pembake)" setup.log ||
     fail "the installed pembake was not found: $(cat setup.log)"
 build plain/build
 expect_keys plain/build plain/keys/release.pem "installed pembake"
