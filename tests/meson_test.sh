@@ -103,6 +103,27 @@ else
     echo "skipped the Windows cross build: no mingw-w64 (g++-mingw-w64-x86-64)"
 fi
 
+# The README's [wrap-git] wrap file as written, with a repository of this tree
+# for its url and that repository's commit for its revision.
+mkdir repo
+(cd "$source_dir" && tar --exclude=./build --exclude='./build-*' --exclude=./.git -cf - .) |
+    tar -xf - -C repo
+git -C repo init -q
+git -C repo add -A
+git -C repo -c user.name=test -c user.email=test@example.org commit -qm "pembake"
+awk '/^```ini$/ { inside = 1; block = ""; next }
+     inside && /^```$/ { inside = 0; if (block ~ /^\[wrap-git\]/) { printf "%s", block; exit } }
+     inside { block = block $0 "\n" }' "$source_dir/README.md" >readme.wrap
+grep -q '^url = ' readme.wrap && grep -q '^revision = ' readme.wrap ||
+    fail "no [wrap-git] block with url and revision in the README: $(cat readme.wrap)"
+make_consumer git no
+mkdir git/subprojects
+sed -e "s|^url = .*|url = file://$work/repo|" -e "s|^revision = .*|revision = $(git -C repo rev-parse HEAD)|" \
+    readme.wrap >git/subprojects/pembake.wrap
+meson setup git/build git >setup.log 2>&1 || fail "meson setup with the README's wrap: $(cat setup.log)"
+build git/build
+expect_keys git/build git/keys/release.pem "the README's wrap"
+
 # Installed into a prefix and found on PATH.
 meson setup -Dwerror=true --prefix "$work/prefix" installed/build "$source_dir" >setup.log 2>&1 ||
     fail "meson setup of pembake: $(cat setup.log)"
