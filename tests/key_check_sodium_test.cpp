@@ -1,6 +1,8 @@
-// The key check's verdict against libsodium's crypto_core_ed25519_is_valid_point,
-// which accepts exactly the keys that pass the point rules. Every sequence is
-// seeded, so that a failure shows again on the next run.
+// The key check's verdict against two oracles: libsodium's
+// crypto_core_ed25519_is_valid_point, which accepts exactly the keys that pass
+// the point rules, and the check done the long way, with [8]P and [L]P, which
+// names the same rule broken. Every sequence is seeded, so that a failure
+// shows again on the next run.
 
 #include "key_check.h"
 
@@ -14,6 +16,7 @@
 #include <sodium.h>
 
 #include "key_bytes.h"
+#include "point_order_oracle.h"
 
 namespace pembake {
 namespace {
@@ -29,10 +32,13 @@ void FillRandom(Bytes& bytes, std::mt19937_64& random) {
 
 ::testing::AssertionResult Agrees(const Ed25519PublicKey& key) {
     const PointFault fault = FindPointFault(key);
+    const PointFault longWay = test::PointOrderFault(key);
     const int sodiumValid = crypto_core_ed25519_is_valid_point(key.data());
-    if ((fault == PointFault::kNone) == (sodiumValid == 1)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ToHex(key) << ": fault " << static_cast<int>(fault)
-                                         << ", libsodium's verdict " << sodiumValid;
+    if (fault == longWay && (fault == PointFault::kNone) == (sodiumValid == 1))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << ToHex(key) << ": fault " << static_cast<int>(fault) << ", by [8]P and [L]P "
+           << static_cast<int>(longWay) << ", libsodium's verdict " << sodiumValid;
 }
 
 class KeyCheckSodium : public ::testing::Test {
