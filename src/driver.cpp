@@ -9,19 +9,13 @@
 
 #include "command_line.h"
 #include "header_writer.h"
-#include "key_intake.h"
+#include "key_set.h"
 #include "output_file.h"
 #include "platform.h"
 #include "response_file.h"
 
 namespace pembake {
 namespace {
-
-// Takes in one key file and appends its entry to keys.
-void AddKey(const std::string& keyPath, TestKeys testKeys, KeyList& keys) {
-    const Ed25519PublicKey key = ReadPublicKey(keyPath, testKeys);
-    keys.emplace_back(KeyNameFromPath(keyPath), ToHex(key));
-}
 
 int Run(const std::vector<std::string>& args) {
     // Response files are read before any option is looked at, so that they may
@@ -43,11 +37,13 @@ int Run(const std::vector<std::string>& args) {
 
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
+    const std::vector<std::string> keyPaths(commandLine.paths.begin() + 1, commandLine.paths.end());
+    const std::vector<Ed25519PublicKey> publicKeys =
+        ReadPublicKeys(keyPaths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
     KeyList keys;
-    keys.reserve(commandLine.paths.size() - 1);
-    const TestKeys testKeys = commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse;
-    for (std::size_t i = 1; i < commandLine.paths.size(); ++i)
-        AddKey(commandLine.paths[i], testKeys, keys);
+    keys.reserve(keyPaths.size());
+    for (std::size_t i = 0; i < keyPaths.size(); ++i)
+        keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
 
     std::string header;
     WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});

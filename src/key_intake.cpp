@@ -90,12 +90,16 @@ Claim ClaimOf(std::string bytes, const std::string& path) {
 }  // namespace
 
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
+    const Ed25519PublicKey key = ReadUncheckedPublicKey(path);
+    CheckPublicKey(key, path, testKeys == TestKeys::kAllow);
+    return key;
+}
+
+Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path) {
     const Claim claim = ClaimOf(ReadKeyFile(path), path);
     if (std::holds_alternative<NotThisFormat>(claim.reading))
         throw std::runtime_error("No PEM body found in: " + path);
-    const Ed25519PublicKey key = KeyOrRefusal(claim.reading);
-    CheckPublicKey(key, path, testKeys == TestKeys::kAllow);
-    return key;
+    return KeyOrRefusal(claim.reading);
 }
 
 std::string_view KeyFormatOf(std::string_view bytes) {

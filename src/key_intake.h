@@ -16,6 +16,10 @@ enum class TestKeys { kRefuse, kAllow };
 // throws std::runtime_error with the complete message.
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys = TestKeys::kRefuse);
 
+// ReadPublicKey without the key check, for a caller that checks the key
+// itself, as CheckPublicKey in key_check.h does.
+Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path);
+
 // The name of the format whose reader claims bytes, a whole file, as its own,
 // public or secret, well formed or not; empty when none does.
 std::string_view KeyFormatOf(std::string_view bytes);

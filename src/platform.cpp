@@ -157,6 +157,23 @@ FileFacts LookAt(const std::string& path) {
     return facts;
 }
 
+bool IsRegularFile(const std::string& path) {
+    // The device namespace, where named pipes are, is not opened: opening a
+    // pipe would connect to its server.
+    if (path.size() >= 4 && (path[0] == '\\' || path[0] == '/') && path[1] == path[0] &&
+        (path[2] == '.' || path[2] == '?') && path[3] == path[0])
+        return false;
+    const HANDLE handle = CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    return regular;
+}
+
 std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
     const HANDLE handle =
         CreateFileW(ApiPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -353,6 +370,11 @@ FileFacts LookAt(const std::string& path) {
         facts.kind = FileKind::kInPlace;
     }
     return facts;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {

@@ -57,6 +57,10 @@ struct FileFacts {
 
 FileFacts LookAt(const std::string& path);
 
+// Whether a key path leads to a regular file, links followed, found without
+// opening it: reading anything else (a FIFO, a device) may wait for a writer.
+bool IsRegularFile(const std::string& path);
+
 // The target of the symlink at path, as the link holds it; empty when path is
 // no symlink.
 std::filesystem::path SymlinkTarget(const std::filesystem::path& path);

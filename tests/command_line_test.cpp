@@ -2,6 +2,7 @@
 // and exit status.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #endif
 
 #include "command_line.h"
+#include "key_set.h"
 #include "test_support.h"
 
 namespace pembake::test {
@@ -180,6 +182,26 @@ TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
         EXPECT_EQ(result.err, "Error: " + c.message + "\n");
         EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
     }
+}
+
+// Enough keys for the check to run on several threads: the first bad key in
+// argument order is the one reported, and the output stays as it was.
+TEST_F(CommandLineTest, OfManyKeysTheFirstBadOneInOrderIsReported) {
+    std::vector<std::string> args = {"keys.h"};
+    for (std::size_t i = 0; i < 4 * kKeysForThreads; ++i) {
+        args.push_back("k" + std::to_string(i) + ".pem");
+        WriteFile(At(args.back()), i % 3 == 0 ? kOtherKeyPem : kFixtureKeyPem);
+    }
+    const std::string kSmallOrder = PemOf(std::string("\x01", 1) + std::string(31, '\0'));
+    WriteFile(At(args[3 * kKeysForThreads]), kSmallOrder);
+    WriteFile(At(args[kKeysForThreads + 5]), kSmallOrder);
+    WriteFile(At("keys.h"), kOldOutput);
+    const RunResult result = RunPembake(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: " + args[kKeysForThreads + 5] +
+                              ": weak Ed25519 public key (a point of small order), under which "
+                              "signatures can be forged\n");
+    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
 }
 
 TEST_F(CommandLineTest, AFailedKeyLeavesNoOutputBehind) {

@@ -1,0 +1,113 @@
+#include "key_set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "key_check.h"
+#include "platform.h"
+
+namespace pembake {
+namespace {
+
+// Keys a thread takes at a time: enough that taking them costs nothing
+// beside checking them, few enough that the threads finish together.
+constexpr std::size_t kKeysPerTake = 32;
+
+// The first failure among keys [begin, end), by index, as the threads find
+// them in any order.
+class FirstFailure {
+public:
+    explicit FirstFailure(std::size_t end) : index_(end), bound_(end) {}
+
+    void Record(std::size_t index, const std::string& message) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (index >= index_) return;
+        index_ = index;
+        message_ = message;
+        // Keys past this one no longer matter.
+        bound_.store(index, std::memory_order_relaxed);
+    }
+    // Keys from here on cannot change the outcome.
+    std::size_t Bound() const { return bound_.load(std::memory_order_relaxed); }
+    void ThrowIfAny(std::size_t end) const {
+        if (index_ != end) throw std::runtime_error(message_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::size_t index_;
+    std::string message_;
+    std::atomic<std::size_t> bound_;
+};
+
+// Checks keys[begin, end) on up to every hardware thread; throws the first
+// failure's message.
+void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std::string>& paths,
+               std::size_t begin, std::size_t end, TestKeys testKeys) {
+    const bool allowTestKeys = testKeys == TestKeys::kAllow;
+    FirstFailure failure(end);
+    std::atomic<std::size_t> next{begin};
+    const auto work = [&] {
+        for (;;) {
+            const std::size_t from = next.fetch_add(kKeysPerTake);
+            if (from >= std::min(end, failure.Bound())) return;
+            for (std::size_t i = from; i < std::min(from + kKeysPerTake, end); ++i) {
+                try {
+                    CheckPublicKey(keys[i], paths[i], allowTestKeys);
+                } catch (const std::exception& error) {
+                    failure.Record(i, error.what());
+                    return;
+                }
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), (end - begin) / kKeysPerTake + 1);
+    std::vector<std::thread> helpers;
+    // The calling thread is one of them; a thread that cannot start leaves
+    // its share to the others.
+    try {
+        for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    failure.ThrowIfAny(end);
+}
+
+}  // namespace
+
+std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& paths,
+                                             TestKeys testKeys) {
+    std::vector<Ed25519PublicKey> keys;
+    keys.reserve(paths.size());
+    if (paths.size() < kKeysForThreads) {
+        for (const std::string& path : paths) keys.push_back(ReadPublicKey(path, testKeys));
+        return keys;
+    }
+    // Files are read in order and their keys checked in batches: before a
+    // file that may wait, before a failure to read one is reported, and at
+    // the end.
+    std::size_t checked = 0;
+    for (const std::string& path : paths) {
+        if (!IsRegularFile(path)) {
+            CheckKeys(keys, paths, checked, keys.size(), testKeys);
+            checked = keys.size();
+        }
+        try {
+            keys.push_back(ReadUncheckedPublicKey(path));
+        } catch (const std::exception&) {
+            CheckKeys(keys, paths, checked, keys.size(), testKeys);
+            throw;
+        }
+    }
+    CheckKeys(keys, paths, checked, keys.size(), testKeys);
+    return keys;
+}
+
+}  // namespace pembake
