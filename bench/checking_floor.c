@@ -3,13 +3,15 @@
  * files are well formed, so their Base64 (a PEM file's body line, an OpenSSH
  * line's second field) is decoded without checks, and the key is the last 32
  * bytes that it holds.
- * usage: checking_floor <output> <header bytes> <key files...> */
+ * usage: checking_floor <output> <header bytes> <key files... | @list> */
 #include <fcntl.h>
 #include <sodium.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "key_list.h"
 
 static int Sextet(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -38,19 +40,20 @@ static size_t DecodeBase64(const char* text, unsigned char* out) {
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        fprintf(stderr, "usage: checking_floor <output> <header bytes> <key files...>\n");
+        fprintf(stderr, "usage: checking_floor <output> <header bytes> <key files... | @list>\n");
         return 1;
     }
     if (sodium_init() < 0) {
         fprintf(stderr, "sodium_init failed\n");
         return 1;
     }
+    const struct KeyList keys = ReadKeyList(argc, argv, 3);
     char buffer[4096];
     unsigned char decoded[sizeof buffer];
-    for (int i = 3; i < argc; ++i) {
-        int fd = open(argv[i], O_RDONLY);
+    for (int i = 0; i < keys.count; ++i) {
+        int fd = open(keys.names[i], O_RDONLY);
         if (fd < 0) {
-            perror(argv[i]);
+            perror(keys.names[i]);
             return 1;
         }
         size_t size = 0;
@@ -62,7 +65,7 @@ int main(int argc, char* argv[]) {
         const char* before = strchr(buffer, buffer[0] == '-' ? '\n' : ' ');
         size_t count = before == NULL ? 0 : DecodeBase64(before + 1, decoded);
         if (count < 32 || crypto_core_ed25519_is_valid_point(decoded + count - 32) != 1) {
-            fprintf(stderr, "%s: no valid Ed25519 point\n", argv[i]);
+            fprintf(stderr, "%s: no valid Ed25519 point\n", keys.names[i]);
             return 1;
         }
     }

@@ -1,21 +1,24 @@
 /* The least any tool must do for pembake's job: read every key file once and
  * write a file as large as the header. Nothing is parsed or checked.
- * usage: floor <output> <header bytes> <key files...> */
+ * usage: floor <output> <header bytes> <key files... | @list> */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "key_list.h"
+
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        fprintf(stderr, "usage: floor <output> <header bytes> <key files...>\n");
+        fprintf(stderr, "usage: floor <output> <header bytes> <key files... | @list>\n");
         return 1;
     }
+    const struct KeyList keys = ReadKeyList(argc, argv, 3);
     char buffer[4096];
-    for (int i = 3; i < argc; ++i) {
-        int fd = open(argv[i], O_RDONLY);
+    for (int i = 0; i < keys.count; ++i) {
+        int fd = open(keys.names[i], O_RDONLY);
         if (fd < 0) {
-            perror(argv[i]);
+            perror(keys.names[i]);
             return 1;
         }
         while (read(fd, buffer, sizeof buffer) > 0) {

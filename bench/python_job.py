@@ -1,7 +1,7 @@
 """pembake's job as a user might script it with the cryptography package:
 load each PEM public key and write its raw bytes as hex. With --check, each
 key must also pass libsodium's point check, called through ctypes.
-usage: python_job.py [--check] <output> <key files...>"""
+usage: python_job.py [--check] <output> <key files... | @list>"""
 import sys
 
 from cryptography.hazmat.primitives import serialization
@@ -29,6 +29,9 @@ def main():
         arguments = arguments[1:]
         is_valid_point = libsodium_point_check()
     output, paths = arguments[0], arguments[1:]
+    if len(paths) == 1 and paths[0].startswith("@"):
+        with open(paths[0][1:]) as names:
+            paths = names.read().splitlines()
     lines = []
     for path in paths:
         with open(path, "rb") as key_file:

@@ -10,9 +10,11 @@ alone, per key: pembake's and libsodium's on the same keys.
 
 Keys are PEM files; --openssh-sizes also times OpenSSH public key files. The
 columns "x floor" and "x checking" are each command's time over the floor's
-and over the floor + libsodium check's.
+and over the floor + libsodium check's. Past 10,000 keys, whose names no
+longer fit on a command line, every command gets them in a response file,
+@names.txt, one name a line. The load average is printed before and after.
 
-usage: python3 bench/run.py [--sizes 1,100,1000,10000] [--openssh-sizes 10000] [--runs 9]"""
+usage: python3 bench/run.py [--sizes 1,100,1000,10000,100000] [--openssh-sizes 10000] [--runs 9]"""
 import argparse
 import base64
 import os
@@ -30,6 +32,7 @@ BENCH = os.path.join(ROOT, "bench")
 SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
 SSH_BLOB_PREFIX = b"\0\0\0\x0bssh-ed25519\0\0\0\x20"
 OPENSSL_LOOP_MAX_KEYS = 100
+ARGV_MAX_KEYS = 10000
 
 
 def build(work):
@@ -47,7 +50,7 @@ def build(work):
         programs[name] = program
     # Against the library that the tool is built from, with its Release flags.
     check_time = os.path.join(work, "check_time")
-    subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17",
+    subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17", "-pthread",
                     "-I", os.path.join(ROOT, "src"), "-o", check_time,
                     os.path.join(BENCH, "check_time.cpp"),
                     os.path.join(ROOT, "build", "default", "src", "libpembake_core.a"), *sodium],
@@ -95,6 +98,10 @@ def run_once(measure, argv, cwd, output=None):
 def measure(size, key_format, tools, work, runs):
     folder = os.path.join(work, f"keys-{key_format}-{size}")
     names, keys = make_keys(folder, size, key_format)
+    if size > ARGV_MAX_KEYS:
+        with open(os.path.join(folder, "names.txt"), "w") as out:
+            out.write("".join(name + "\n" for name in names))
+        names = ["@names.txt"]
     run_once(tools["measure"], [tools["pembake"], "header.h", *names], folder)
     header_bytes = os.path.getsize(os.path.join(folder, "header.h"))
 
@@ -139,7 +146,7 @@ def measure(size, key_format, tools, work, runs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sizes", default="1,100,1000,10000",
+    parser.add_argument("--sizes", default="1,100,1000,10000,100000",
                         help="key counts, comma-separated (default: %(default)s)")
     parser.add_argument("--runs", type=int, default=9,
                         help="timed runs of each command per size, after one warm-up")
@@ -151,7 +158,7 @@ def main():
     runs += [(int(size), "openssh") for size in args.openssh_sizes.split(",") if size]
 
     print(f"{os.cpu_count()} cores; median of {args.runs} runs after a warm-up, "
-          "commands alternating")
+          "commands alternating; load average {:.1f} {:.1f} {:.1f}".format(*os.getloadavg()))
     print(f"{'keys':>6}  {'format':<8}{'command':<26}{'median ms':>10}{'us/key':>10}"
           f"{'x floor':>9}{'x checking':>12}{'peak MiB':>10}{'header KiB':>12}")
     checks = []
@@ -172,6 +179,7 @@ def main():
     for size, key_format, pembake_check, libsodium_check in checks:
         print(f"{size:>6}  {key_format:<8}{pembake_check:>10.2f}{libsodium_check:>11.2f}"
               f"{pembake_check / libsodium_check:>13.2f}")
+    print("load average afterwards {:.1f} {:.1f} {:.1f}".format(*os.getloadavg()))
 
 
 if __name__ == "__main__":
