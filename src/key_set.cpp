@@ -22,27 +22,25 @@ constexpr std::size_t kKeysPerTake = 32;
 // them in any order.
 class FirstFailure {
 public:
-    explicit FirstFailure(std::size_t end) : index_(end), bound_(end) {}
+    explicit FirstFailure(std::size_t end) : end_(end), index_(end) {}
 
     void Record(std::size_t index, const std::string& message) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (index >= index_) return;
-        index_ = index;
+        if (index >= index_.load(std::memory_order_relaxed)) return;
+        index_.store(index, std::memory_order_relaxed);
         message_ = message;
-        // Keys past this one no longer matter.
-        bound_.store(index, std::memory_order_relaxed);
     }
     // Keys from here on cannot change the outcome.
-    std::size_t Bound() const { return bound_.load(std::memory_order_relaxed); }
-    void ThrowIfAny(std::size_t end) const {
-        if (index_ != end) throw std::runtime_error(message_);
+    std::size_t Index() const { return index_.load(std::memory_order_relaxed); }
+    void ThrowIfAny() const {
+        if (Index() != end_) throw std::runtime_error(message_);
     }
 
 private:
+    const std::size_t end_;
     std::mutex mutex_;
-    std::size_t index_;
+    std::atomic<std::size_t> index_;
     std::string message_;
-    std::atomic<std::size_t> bound_;
 };
 
 // Checks keys[begin, end) on up to every hardware thread; throws the first
@@ -55,7 +53,7 @@ void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std:
     const auto work = [&] {
         for (;;) {
             const std::size_t from = next.fetch_add(kKeysPerTake);
-            if (from >= std::min(end, failure.Bound())) return;
+            if (from >= std::min(end, failure.Index())) return;
             for (std::size_t i = from; i < std::min(from + kKeysPerTake, end); ++i) {
                 try {
                     CheckPublicKey(keys[i], paths[i], allowTestKeys);
@@ -77,7 +75,7 @@ void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std:
     }
     work();
     for (std::thread& helper : helpers) helper.join();
-    failure.ThrowIfAny(end);
+    failure.ThrowIfAny();
 }
 
 }  // namespace
