@@ -19,6 +19,7 @@ struct FileDescriptor {
 
     FileDescriptor() = default;
     explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor();
@@ -40,9 +41,10 @@ std::string Utf8Path(const std::filesystem::path& path);
 // see it: never std::filesystem's stat, which on Windows reports no devices
 // and mishandles \\?\ paths.
 enum class FileKind {
-    kMissing,  // nothing there: a new file is created
-    kRegular,  // a regular file, replaced through a rename
-    kInPlace,  // a device, a FIFO or anything else: written in place
+    kMissing,   // nothing there: a new file is created
+    kRegular,   // a regular file, replaced through a rename
+    kInPlace,   // a character device, a FIFO or a socket: written in place
+    kUnusable,  // a folder, anything else, or a look that failed: refused
 };
 
 struct FileFacts {
@@ -71,14 +73,25 @@ FileDescriptor OpenForReading(const std::string& path);
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size);
 
 // Creates path as a new file for writing, with the permission bits that a new
-// file gets; fails when path exists. Until ForgetTemporaryFile, SIGINT,
-// SIGTERM and SIGHUP (on Windows, Ctrl-C and Ctrl-Break) remove the file and
-// then end the process as they would have; a signal that the process was
-// started to ignore stays ignored.
+// file gets; fails when path exists, or when another run removed it as
+// abandoned before it was locked. Until ForgetTemporaryFile, the file is
+// locked, and every signal whose default action ends the process (on Windows,
+// Ctrl-C, Ctrl-Break and the console's closing) removes the file and then ends
+// the process as it would have; SIGXFSZ is ignored, so that a write past the
+// size limit fails. A signal that the process was started to ignore, or that
+// has a handler already, is left as it is.
 FileDescriptor CreateTemporaryFile(const std::filesystem::path& path);
 
-// The temporary file has been renamed or removed: a signal leaves it alone.
+// The temporary file has been renamed or removed: its lock is let go, and a
+// signal leaves it alone.
 void ForgetTemporaryFile();
+
+// Opens path for reading when it is a temporary file that no live process
+// holds: a regular file, no link, of this user, whose lock it takes. The
+// caller then may remove it while the descriptor is open. Never on Windows,
+// where a writer lets go of its file before the rename: the descriptor is
+// not open.
+FileDescriptor OpenAbandonedFile(const std::filesystem::path& path);
 
 // Opens an existing file that is not a regular file (a device, a FIFO) for
 // writing in place.
@@ -107,8 +120,5 @@ void RemoveFile(const std::filesystem::path& path);
 
 // The longest name, in bytes of UTF-8, that a file in folder may have.
 std::size_t LongestFileName(const std::filesystem::path& folder);
-
-// A number that differs between processes running at the same time.
-unsigned long ProcessId();
 
 }  // namespace pembake

@@ -125,13 +125,16 @@ FileFacts LookAt(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        facts.kind = missing ? FileKind::kMissing : FileKind::kInPlace;
+        facts.kind = missing ? FileKind::kMissing : FileKind::kUnusable;
         return facts;
     }
     // NUL, CON, COM1, CONOUT$ and \\.\ devices are character devices or pipes.
+    const DWORD type = GetFileType(handle);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+        facts.kind = FileKind::kInPlace;
+    } else if (type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         facts.kind = FileKind::kRegular;
         facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         facts.real = FinalPath(handle);
@@ -140,7 +143,7 @@ FileFacts LookAt(const std::string& path) {
         if (facts.real.empty() && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
             facts.real = NativePath(path);
     } else {
-        facts.kind = FileKind::kInPlace;
+        facts.kind = FileKind::kUnusable;
     }
     CloseHandle(handle);
     return facts;
@@ -204,7 +207,8 @@ bool gHasTemporary = false;
 SRWLOCK gTemporaryLock = SRWLOCK_INIT;
 
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
     AcquireSRWLockExclusive(&gTemporaryLock);
     if (!gHasTemporary) {
         ReleaseSRWLockExclusive(&gTemporaryLock);
@@ -247,6 +251,8 @@ void ForgetTemporaryFile() {
     gHasTemporary = false;
     ReleaseSRWLockExclusive(&gTemporaryLock);
 }
+
+FileDescriptor OpenAbandonedFile(const std::filesystem::path&) { return FileDescriptor(); }
 
 // A device is opened as it is: msvcrt's _O_TRUNC would ask to truncate it,
 // which a device may refuse.
@@ -309,8 +315,6 @@ void RemoveFile(const std::filesystem::path& path) { DeleteFileW(ApiPath(path).c
 // Windows's file systems take 255 UTF-16 units, and no name has more of them
 // than it has bytes of UTF-8.
 std::size_t LongestFileName(const std::filesystem::path&) { return 255; }
-
-unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 FileDescriptor::~FileDescriptor() { Close(); }
 

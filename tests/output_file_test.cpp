@@ -231,8 +231,9 @@ TEST_F(OutputFileTest, RefusesFilesThatRealToolsWrote) {
 #endif
 }
 
-// A file that the process may not read may be anything: it is refused. Root
-// reads any file, so as root the run drops to the nobody user.
+// A file that the process may not read may be anything: it is refused, as
+// one that cannot be read. Root reads any file, so as root the run drops to
+// the nobody user.
 TEST_F(OutputFileTest, RefusesAFileThatItCannotRead) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs POSIX permission bits";
@@ -246,8 +247,7 @@ TEST_F(OutputFileTest, RefusesAFileThatItCannotRead) {
     argv.insert(argv.end(), {"keys.h", "k.pem"});
     const RunResult result = Run(argv);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "Error: keys.h: refusing to overwrite a file that pembake did not write\n");
+    EXPECT_EQ(result.err, "Error: keys.h: cannot be read, so it is not replaced\n");
     EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
 #endif
 }
