@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,23 @@ namespace {
 void AddKey(const std::string& keyPath, TestKeys testKeys, KeyList& keys) {
     const Ed25519PublicKey key = ReadPublicKey(keyPath, testKeys);
     keys.emplace_back(KeyNameFromPath(keyPath), ToHex(key));
+}
+
+std::runtime_error OutOfMemory(const std::string& doing) {
+    return std::runtime_error("out of memory " + doing);
+}
+
+int WriteOrCheck(const std::string& outputPath, const KeyList& keys,
+                 const CommandLine& commandLine) {
+    std::string header;
+    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
+    if (commandLine.check) {
+        if (!FileHolds(outputPath, header))
+            throw std::runtime_error(outputPath + " is out of date");
+        return 0;
+    }
+    WriteOutputFile(outputPath, header);
+    return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -44,20 +62,24 @@ int Run(const std::vector<std::string>& args) {
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
     KeyList keys;
-    keys.reserve(commandLine.paths.size() - 1);
     const TestKeys testKeys = commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse;
-    for (std::size_t i = 1; i < commandLine.paths.size(); ++i)
-        AddKey(commandLine.paths[i], testKeys, keys);
-
-    std::string header;
-    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
-    if (commandLine.check) {
-        if (!FileHolds(outputPath, header))
-            throw std::runtime_error(outputPath + " is out of date");
-        return 0;
+    keys.reserve(commandLine.paths.size() - 1);
+    // Memory that runs out is said in words, with what the run was doing; the
+    // keys are let go first, so that the message finds room.
+    for (std::size_t i = 1; i < commandLine.paths.size(); ++i) {
+        try {
+            AddKey(commandLine.paths[i], testKeys, keys);
+        } catch (const std::bad_alloc&) {
+            KeyList().swap(keys);
+            throw OutOfMemory("while reading " + commandLine.paths[i]);
+        }
     }
-    WriteOutputFile(outputPath, header);
-    return 0;
+    try {
+        return WriteOrCheck(outputPath, keys, commandLine);
+    } catch (const std::bad_alloc&) {
+        KeyList().swap(keys);
+        throw OutOfMemory("while making the header for " + outputPath);
+    }
 }
 
 }  // namespace
@@ -75,6 +97,10 @@ std::string KeyNameFromPath(const std::string& path) {
 int main(int argc, char* argv[]) {
     try {
         return pembake::Run(pembake::CommandLineArguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        // Before the keys: in the response files or the options.
+        std::cerr << "Error: out of memory while reading the command line\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return 1;

@@ -17,7 +17,8 @@ namespace pembake {
 void WriteOutputFile(const std::string& outputPath, std::string_view text);
 
 // Whether the file at path holds exactly text; a file that cannot be read,
-// or a descriptor that the process holds, does not. Reads only.
+// or a descriptor that the process holds, does not. Reads only. Throws
+// std::runtime_error when another program holds the file without sharing it.
 bool FileHolds(const std::string& path, std::string_view text);
 
 }  // namespace pembake

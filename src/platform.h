@@ -16,10 +16,15 @@ namespace pembake {
 // Owns an open file descriptor and closes it when it goes out of scope.
 struct FileDescriptor {
     int fd = -1;
+    // Set when an open failed because another program holds the file without
+    // sharing it, which only Windows allows.
+    bool inUse = false;
 
     FileDescriptor() = default;
     explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd), inUse(other.inUse) {
+        other.fd = -1;
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor();
@@ -65,7 +70,8 @@ std::filesystem::path SymlinkTarget(const std::filesystem::path& path);
 
 // Opens an existing file, named by its UTF-8 path, for reading as bytes. The
 // path is taken as a string, since building a path object for each of many
-// key files costs more than the open.
+// key files costs more than the open. On Windows a file that another program
+// holds without sharing it is tried again for about a second.
 FileDescriptor OpenForReading(const std::string& path);
 
 // One read call: the number of bytes read, 0 at the end of the file, or -1 on
@@ -112,8 +118,8 @@ bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDesc
 
 // Renames from to to, replacing to if it exists. On Windows an existing to
 // keeps its attributes and security descriptor, and a sharing violation or
-// access denial (a virus scanner, an indexer holding the file) is retried for
-// about a second.
+// access denial (a virus scanner, an indexer holding the file) is tried again
+// for about a second.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void RemoveFile(const std::filesystem::path& path);

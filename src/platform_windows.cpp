@@ -184,13 +184,32 @@ std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
     return std::filesystem::path(target);
 }
 
+namespace {
+
+// A virus scanner or an indexer may hold a file open for a moment, without
+// sharing it: what it blocks is tried again for about a second.
+constexpr int kAttempts = 20;
+constexpr DWORD kPause = 50;  // milliseconds
+
+}  // namespace
+
 FileDescriptor OpenForReading(const std::string& path) {
-    const HANDLE handle = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) CloseHandle(handle);
-    return FileDescriptor(fd);
+    const std::wstring name = ApiPath(path);
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const int fd =
+                _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+            if (fd < 0) CloseHandle(handle);
+            return FileDescriptor(fd);
+        }
+        const DWORD error = GetLastError();
+        FileDescriptor failed;
+        failed.inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (!failed.inUse || attempt == kAttempts) return failed;
+        Sleep(kPause);
+    }
 }
 
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size) {
@@ -286,9 +305,6 @@ bool CopyOwnerAndPermissions(const std::filesystem::path&, const FileDescriptor&
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     const std::wstring source = ApiPath(from);
     const std::wstring target = ApiPath(to);
-    // A virus scanner or an indexer may hold the old file open for a moment.
-    constexpr int kAttempts = 20;
-    constexpr DWORD kPause = 50;  // milliseconds
     for (int attempt = 1;; ++attempt) {
         bool done = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
