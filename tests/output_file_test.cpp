@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -974,6 +976,65 @@ namespace {
 // The absolute path of the folder that holds file, with the platform's separators.
 std::string AbsoluteWorkFolder(const std::filesystem::path& file) {
     return std::filesystem::absolute(file.parent_path()).make_preferred().string();
+}
+
+// Another program may hold a file open without sharing it, as Windows lets
+// it: a key file or the header so held is tried again for about a second and
+// then said to be in use, and the header stays; one let go of meanwhile is
+// read.
+TEST_F(OutputFileTest, AFileHeldWithoutSharingIsTriedAgain) {
+#ifndef _WIN32
+    GTEST_SKIP() << "only Windows lets a program hold a file without sharing it";
+#else
+    const auto hold = [this](const char* name) {
+        return CreateFileW(At(name).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("held.pem"), kOtherKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const struct {
+        const char* held;
+        std::vector<std::string> args;
+        std::string err;
+    } kCases[] = {
+        {"keys.h", {"keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
+        {"keys.h", {"--check", "keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
+        {"held.pem", {"keys.h", "held.pem"}, "Error: held.pem: in use by another program\n"},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At("keys.h"), kOldOutput);
+        const HANDLE handle = hold(c.held);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunPembake(c.args);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        CloseHandle(handle);
+        EXPECT_EQ(result.status, 1) << c.held;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_GE(elapsed, std::chrono::milliseconds(900)) << c.held;
+        EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput) << c.held;
+    }
+
+    WriteFile(At("keys.h"), kOldOutput);
+    HANDLE handle = hold("keys.h");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const HANDLE release = CreateThread(
+        nullptr, 0,
+        [](void* held) -> DWORD {
+            Sleep(300);
+            CloseHandle(static_cast<HANDLE>(held));
+            return 0;
+        },
+        handle, 0, nullptr);
+    ASSERT_NE(release, nullptr);
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    WaitForSingleObject(release, INFINITE);
+    CloseHandle(release);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+#endif
 }
 
 // Devices take the header in place: nothing is created or renamed beside them.
