@@ -186,7 +186,7 @@ TEST_F(OutputFileTest, RefusesWhatPembakeDidNotWrite) {
         {"signer.key", kPrivate, kPem},
         {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
          kPem},
-        // A PEM line is looked for in the whole file, however large.
+        // A PEM line just past the first MiB lies in what is read, and is named.
         {"late.pem", hexLines + kFixtureKeyPem, kPem},
         {"id_ed25519.pub", kSsh + " me\n", kOther},
         {"padded.pub", kSsh + " " + std::string(4096 - kSsh.size() - 2, 'c') + "\n", kOther},
