@@ -81,11 +81,11 @@ std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t si
 // Creates path as a new file for writing, with the permission bits that a new
 // file gets; fails when path exists, or when another run removed it as
 // abandoned before it was locked. Until ForgetTemporaryFile, the file is
-// locked, and every signal whose default action ends the process (on Windows,
-// Ctrl-C, Ctrl-Break and the console's closing) removes the file and then ends
-// the process as it would have; SIGXFSZ is ignored, so that a write past the
-// size limit fails. A signal that the process was started to ignore, or that
-// has a handler already, is left as it is.
+// locked on POSIX, and every signal whose default action ends the process
+// (on Windows, Ctrl-C, Ctrl-Break and the console's closing) removes the file
+// and then ends the process as it would have; SIGXFSZ is ignored, so that a
+// write past the size limit fails. A signal that the process was started to
+// ignore, or that has a handler already, is left as it is.
 FileDescriptor CreateTemporaryFile(const std::filesystem::path& path);
 
 // The temporary file has been renamed or removed: its lock is let go, and a
@@ -93,10 +93,10 @@ FileDescriptor CreateTemporaryFile(const std::filesystem::path& path);
 void ForgetTemporaryFile();
 
 // Opens path for reading when it is a temporary file that no live process
-// holds: a regular file, no link, of this user, whose lock it takes. The
-// caller then may remove it while the descriptor is open. Never on Windows,
-// where a writer lets go of its file before the rename: the descriptor is
-// not open.
+// holds: a regular file, no link, and on POSIX one of this user, whose lock
+// it takes; on Windows one that no other handle reads or writes and that has
+// not been written for ten minutes. The caller then may remove it while the
+// descriptor is open.
 FileDescriptor OpenAbandonedFile(const std::filesystem::path& path);
 
 // Opens an existing file that is not a regular file (a device, a FIFO) for

@@ -271,7 +271,41 @@ void ForgetTemporaryFile() {
     ReleaseSRWLockExclusive(&gTemporaryLock);
 }
 
-FileDescriptor OpenAbandonedFile(const std::filesystem::path&) { return FileDescriptor(); }
+namespace {
+
+// A file's age, in the 100-nanosecond units of a FILETIME, past which no live
+// run can still hold it: ten minutes.
+constexpr ULONGLONG kAbandonedAge = 10ull * 60 * 10'000'000;
+
+ULONGLONG Ticks(const FILETIME& time) {
+    return static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+}  // namespace
+
+// Shared for deletion only, so that the open fails while any other handle
+// reads or writes the file, as a live run's does. A run lets go of its file
+// before the rename, which it tries for about a second, so a file is taken
+// for abandoned only once it has not been written for far longer.
+FileDescriptor OpenAbandonedFile(const std::filesystem::path& path) {
+    const HANDLE handle =
+        CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & kNotAFile) != 0 ||
+        Ticks(now) < Ticks(info.ftLastWriteTime) + kAbandonedAge) {
+        CloseHandle(handle);
+        return FileDescriptor();
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return FileDescriptor(fd);
+}
 
 // A device is opened as it is: msvcrt's _O_TRUNC would ask to truncate it,
 // which a device may refuse.

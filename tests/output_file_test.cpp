@@ -1037,6 +1037,60 @@ TEST_F(OutputFileTest, AFileHeldWithoutSharingIsTriedAgain) {
 #endif
 }
 
+// Of the leftovers beside the output, a run removes only those of a dead run
+// for the same output that hold the start of a header: not one that a live
+// run holds (flock(1) holds its lock on POSIX, an open handle on Windows),
+// not one of another output, not one that holds something else. On Windows a
+// leftover is also written an hour ago, since a run that lets go of its file
+// for the rename is not told from a dead one by a handle; one of a minute
+// ago stays.
+TEST_F(OutputFileTest, OnlyADeadRunsTemporaryFileIsRemoved) {
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string start = header.substr(0, 60);
+    WriteFile(At("keys.h"), kOldOutput);
+    std::vector<std::string> kept = {".keys.h.pembake-1-1",
+                                     ".keys.h.pembake-live",
+                                     ".other.h.pembake-1-0",
+                                     "expected.h",
+                                     "k.pem",
+                                     "keys.h"};
+    const struct {
+        std::string name;
+        std::string contents;
+        std::chrono::minutes age;
+    } kLeftovers[] = {
+        {".keys.h.pembake-1-0", start, std::chrono::minutes(60)},
+        {".keys.h.pembake-1-1", "x\n", std::chrono::minutes(60)},
+        {".keys.h.pembake-1-2", start, std::chrono::minutes(1)},
+        {".keys.h.pembake-live", start, std::chrono::minutes(60)},
+        {".other.h.pembake-1-0", start, std::chrono::minutes(60)},
+    };
+    for (const auto& leftover : kLeftovers) {
+        WriteFile(At(leftover.name), leftover.contents);
+        fs::last_write_time(At(leftover.name),
+                            fs::last_write_time(At(leftover.name)) - leftover.age);
+    }
+#ifdef _WIN32
+    kept.insert(kept.begin() + 1, ".keys.h.pembake-1-2");
+    const HANDLE live = CreateFileW(At(".keys.h.pembake-live").wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    CloseHandle(live);
+#else
+    if (Run({"/bin/sh", "-c", "command -v flock"}).status != 0) GTEST_SKIP() << "no flock";
+    const RunResult result = Run({"flock", ".keys.h.pembake-live", PEMBAKE_EXE, "keys.h", "k.pem"});
+#endif
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+    EXPECT_EQ(FilesIn(At(".")), kept);
+    EXPECT_EQ(ReadFile(At(".keys.h.pembake-live")), start);
+}
+
 // Devices take the header in place: nothing is created or renamed beside them.
 TEST_F(OutputFileTest, ADeviceIsWrittenInPlaceAndNothingElse) {
 #ifdef _WIN32
