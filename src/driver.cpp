@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,23 @@
 
 namespace pembake {
 namespace {
+
+std::runtime_error OutOfMemory(const std::string& doing) {
+    return std::runtime_error("out of memory " + doing);
+}
+
+int WriteOrCheck(const std::string& outputPath, const KeyList& keys,
+                 const CommandLine& commandLine) {
+    std::string header;
+    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
+    if (commandLine.check) {
+        if (!FileHolds(outputPath, header))
+            throw std::runtime_error(outputPath + " is out of date");
+        return 0;
+    }
+    WriteOutputFile(outputPath, header);
+    return 0;
+}
 
 int Run(const std::vector<std::string>& args) {
     // Response files are read before any option is looked at, so that they may
@@ -38,22 +56,22 @@ int Run(const std::vector<std::string>& args) {
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
     const std::vector<std::string> keyPaths(commandLine.paths.begin() + 1, commandLine.paths.end());
-    const std::vector<Ed25519PublicKey> publicKeys =
+    std::vector<Ed25519PublicKey> publicKeys =
         ReadPublicKeys(keyPaths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
+    // Memory that runs out is said in words, with what the run was doing; the
+    // keys are let go first, so that the message finds room.
     KeyList keys;
-    keys.reserve(keyPaths.size());
-    for (std::size_t i = 0; i < keyPaths.size(); ++i)
-        keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
-
-    std::string header;
-    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
-    if (commandLine.check) {
-        if (!FileHolds(outputPath, header))
-            throw std::runtime_error(outputPath + " is out of date");
-        return 0;
+    try {
+        keys.reserve(keyPaths.size());
+        for (std::size_t i = 0; i < keyPaths.size(); ++i)
+            keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
+        std::vector<Ed25519PublicKey>().swap(publicKeys);
+        return WriteOrCheck(outputPath, keys, commandLine);
+    } catch (const std::bad_alloc&) {
+        KeyList().swap(keys);
+        std::vector<Ed25519PublicKey>().swap(publicKeys);
+        throw OutOfMemory("while making the header for " + outputPath);
     }
-    WriteOutputFile(outputPath, header);
-    return 0;
 }
 
 }  // namespace
@@ -71,6 +89,10 @@ std::string KeyNameFromPath(const std::string& path) {
 int main(int argc, char* argv[]) {
     try {
         return pembake::Run(pembake::CommandLineArguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        // Before the keys: in the response files or the options.
+        std::cerr << "Error: out of memory while reading the command line\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return 1;

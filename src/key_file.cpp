@@ -20,6 +20,7 @@ constexpr std::size_t kMaxKeyFileSize = 64 * 1024 * 1024;
 // Each read is one call that returns what the system has at hand.
 std::string ReadKeyFile(const std::string& path) {
     const FileDescriptor file = OpenForReading(path);
+    if (file.inUse) throw std::runtime_error(path + ": in use by another program");
     if (!file.IsOpen()) throw std::runtime_error("Cannot open: " + path);
 
     std::string bytes;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -83,29 +84,41 @@ void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std:
 std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& paths,
                                              TestKeys testKeys) {
     std::vector<Ed25519PublicKey> keys;
-    keys.reserve(paths.size());
-    if (paths.size() < kKeysForThreads) {
-        for (const std::string& path : paths) keys.push_back(ReadPublicKey(path, testKeys));
+    std::size_t current = 0;  // the path being read, for the message
+    try {
+        keys.reserve(paths.size());
+        if (paths.size() < kKeysForThreads) {
+            for (; current < paths.size(); ++current)
+                keys.push_back(ReadPublicKey(paths[current], testKeys));
+            return keys;
+        }
+        // Files are read in order and their keys checked in batches: before a
+        // file that may wait, before a failure to read one is reported, and at
+        // the end.
+        std::size_t checked = 0;
+        for (; current < paths.size(); ++current) {
+            if (!IsRegularFile(paths[current])) {
+                CheckKeys(keys, paths, checked, keys.size(), testKeys);
+                checked = keys.size();
+            }
+            try {
+                keys.push_back(ReadUncheckedPublicKey(paths[current]));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                CheckKeys(keys, paths, checked, keys.size(), testKeys);
+                throw;
+            }
+        }
+        CheckKeys(keys, paths, checked, keys.size(), testKeys);
         return keys;
+    } catch (const std::bad_alloc&) {
+        // Said in words; the keys are let go first, so that the message finds
+        // room.
+        std::vector<Ed25519PublicKey>().swap(keys);
+        throw std::runtime_error("out of memory while reading " +
+                                 paths[std::min(current, paths.size() - 1)]);
     }
-    // Files are read in order and their keys checked in batches: before a
-    // file that may wait, before a failure to read one is reported, and at
-    // the end.
-    std::size_t checked = 0;
-    for (const std::string& path : paths) {
-        if (!IsRegularFile(path)) {
-            CheckKeys(keys, paths, checked, keys.size(), testKeys);
-            checked = keys.size();
-        }
-        try {
-            keys.push_back(ReadUncheckedPublicKey(path));
-        } catch (const std::exception&) {
-            CheckKeys(keys, paths, checked, keys.size(), testKeys);
-            throw;
-        }
-    }
-    CheckKeys(keys, paths, checked, keys.size(), testKeys);
-    return keys;
 }
 
 }  // namespace pembake

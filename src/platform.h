@@ -16,9 +16,15 @@ namespace pembake {
 // Owns an open file descriptor and closes it when it goes out of scope.
 struct FileDescriptor {
     int fd = -1;
+    // Set when an open failed because another program holds the file without
+    // sharing it, which only Windows allows.
+    bool inUse = false;
 
     FileDescriptor() = default;
     explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd), inUse(other.inUse) {
+        other.fd = -1;
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor();
@@ -40,9 +46,10 @@ std::string Utf8Path(const std::filesystem::path& path);
 // see it: never std::filesystem's stat, which on Windows reports no devices
 // and mishandles \\?\ paths.
 enum class FileKind {
-    kMissing,  // nothing there: a new file is created
-    kRegular,  // a regular file, replaced through a rename
-    kInPlace,  // a device, a FIFO or anything else: written in place
+    kMissing,   // nothing there: a new file is created
+    kRegular,   // a regular file, replaced through a rename
+    kInPlace,   // a character device, a FIFO or a socket: written in place
+    kUnusable,  // a folder, anything else, or a look that failed: refused
 };
 
 struct FileFacts {
@@ -67,7 +74,8 @@ std::filesystem::path SymlinkTarget(const std::filesystem::path& path);
 
 // Opens an existing file, named by its UTF-8 path, for reading as bytes. The
 // path is taken as a string, since building a path object for each of many
-// key files costs more than the open.
+// key files costs more than the open. On Windows a file that another program
+// holds without sharing it is tried again for about a second.
 FileDescriptor OpenForReading(const std::string& path);
 
 // One read call: the number of bytes read, 0 at the end of the file, or -1 on
@@ -75,14 +83,25 @@ FileDescriptor OpenForReading(const std::string& path);
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size);
 
 // Creates path as a new file for writing, with the permission bits that a new
-// file gets; fails when path exists. Until ForgetTemporaryFile, SIGINT,
-// SIGTERM and SIGHUP (on Windows, Ctrl-C and Ctrl-Break) remove the file and
-// then end the process as they would have; a signal that the process was
-// started to ignore stays ignored.
+// file gets; fails when path exists, or when another run removed it as
+// abandoned before it was locked. Until ForgetTemporaryFile, the file is
+// locked on POSIX, and every signal whose default action ends the process
+// (on Windows, Ctrl-C, Ctrl-Break and the console's closing) removes the file
+// and then ends the process as it would have; SIGXFSZ is ignored, so that a
+// write past the size limit fails. A signal that the process was started to
+// ignore, or that has a handler already, is left as it is.
 FileDescriptor CreateTemporaryFile(const std::filesystem::path& path);
 
-// The temporary file has been renamed or removed: a signal leaves it alone.
+// The temporary file has been renamed or removed: its lock is let go, and a
+// signal leaves it alone.
 void ForgetTemporaryFile();
+
+// Opens path for reading when it is a temporary file that no live process
+// holds: a regular file, no link, and on POSIX one of this user, whose lock
+// it takes; on Windows one that no other handle reads or writes and that has
+// not been written for ten minutes. The caller then may remove it while the
+// descriptor is open.
+FileDescriptor OpenAbandonedFile(const std::filesystem::path& path);
 
 // Opens an existing file that is not a regular file (a device, a FIFO) for
 // writing in place.
@@ -103,16 +122,13 @@ bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDesc
 
 // Renames from to to, replacing to if it exists. On Windows an existing to
 // keeps its attributes and security descriptor, and a sharing violation or
-// access denial (a virus scanner, an indexer holding the file) is retried for
-// about a second.
+// access denial (a virus scanner, an indexer holding the file) is tried again
+// for about a second.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 void RemoveFile(const std::filesystem::path& path);
 
 // The longest name, in bytes of UTF-8, that a file in folder may have.
 std::size_t LongestFileName(const std::filesystem::path& folder);
-
-// A number that differs between processes running at the same time.
-unsigned long ProcessId();
 
 }  // namespace pembake

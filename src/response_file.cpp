@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include "platform.h"
 #include "text_helpers.h"
@@ -14,12 +15,13 @@ std::string ReadResponseFile(const std::string& path) {
     const FileDescriptor file = OpenForReading(path);
     if (!file.IsOpen()) throw std::runtime_error("Cannot open: " + path);
     std::string bytes;
-    char chunk[65536];
+    // On the heap: a small stack (ulimit -s 64) has no room for it.
+    std::vector<char> chunk(65536);
     for (;;) {
-        const std::ptrdiff_t count = ReadSome(file, chunk, sizeof chunk);
+        const std::ptrdiff_t count = ReadSome(file, chunk.data(), chunk.size());
         if (count < 0) throw std::runtime_error("Cannot open: " + path);
         if (count == 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(count));
+        bytes.append(chunk.data(), static_cast<std::size_t>(count));
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -40,8 +42,53 @@ unsigned long long InodeOf(const std::filesystem::path& path) {
 #endif
 }
 
+// The address sanitizer handles SIGSEGV, SIGBUS and SIGFPE itself, and
+// needs more memory and stack than the limits that some tests set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+namespace fs = std::filesystem;
+
 class OutputFileTest : public TempDirTest {
 protected:
+    bool HaveStrace() const { return Run({"/bin/sh", "-c", "command -v strace"}).status == 0; }
+
+    // The option that has strace pick the calls on the file at relative, as
+    // pembake names it.
+    static std::string TracedPath(const std::string& relative) { return "-P '" + relative + "'"; }
+
+    // Runs pembake under strace, whose options inject a fault, after the
+    // shell's commands before: the status that the shell reports (128 plus
+    // the number of a signal that ended it), strace's trace as the output
+    // and pembake's standard error,
+    // without the shell's word for the signal, which a subshell keeps apart.
+    // LeakSanitizer cannot run under ptrace, and a signal that dumps core
+    // leaves no core file.
+    RunResult RunPembakeUnderStrace(const std::string& options,
+                                    const std::vector<std::string>& args,
+                                    const std::string& before = "") const {
+        std::vector<std::string> argv = {
+            "/bin/sh", "-c",
+            "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ulimit -c 0; " +
+                before + "(strace -qq -o ../trace " + options + " \"$@\" 2>../err); echo $?",
+            "sh", PEMBAKE_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult shell = Run(argv);
+        // strace's remark on a relative path goes before anything of pembake's.
+        std::string err = ReadFile(At("../err"));
+        while (err.rfind("strace: Requested path", 0) == 0) err.erase(0, err.find('\n') + 1);
+        return {std::stoi(shell.out), ReadFile(At("../trace")), err};
+    }
+
     // The command that runs pembake as the nobody user, since root may read
     // and chown anything: a copy in the test's own folder, which nobody may
     // run wherever the build is. Empty where setpriv is missing.
@@ -139,7 +186,7 @@ TEST_F(OutputFileTest, RefusesWhatPembakeDidNotWrite) {
         {"signer.key", kPrivate, kPem},
         {"cert.pem", "Bag Attributes\r\n" + ReadFile(SourcePath("tests/data/ec_certificate.pem")),
          kPem},
-        // A PEM line is looked for in the whole file, however large.
+        // A PEM line just past the first MiB lies in what is read, and is named.
         {"late.pem", hexLines + kFixtureKeyPem, kPem},
         {"id_ed25519.pub", kSsh + " me\n", kOther},
         {"padded.pub", kSsh + " " + std::string(4096 - kSsh.size() - 2, 'c') + "\n", kOther},
@@ -231,8 +278,9 @@ TEST_F(OutputFileTest, RefusesFilesThatRealToolsWrote) {
 #endif
 }
 
-// A file that the process may not read may be anything: it is refused. Root
-// reads any file, so as root the run drops to the nobody user.
+// A file that the process may not read may be anything: it is refused, as
+// one that cannot be read. Root reads any file, so as root the run drops to
+// the nobody user.
 TEST_F(OutputFileTest, RefusesAFileThatItCannotRead) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs POSIX permission bits";
@@ -246,8 +294,7 @@ TEST_F(OutputFileTest, RefusesAFileThatItCannotRead) {
     argv.insert(argv.end(), {"keys.h", "k.pem"});
     const RunResult result = Run(argv);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "Error: keys.h: refusing to overwrite a file that pembake did not write\n");
+    EXPECT_EQ(result.err, "Error: keys.h: cannot be read, so it is not replaced\n");
     EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
 #endif
 }
@@ -278,6 +325,8 @@ TEST_F(OutputFileTest, AnUnchangedHeaderIsLeftAlone) {
     EXPECT_NE(std::filesystem::last_write_time(At("keys.h")), past);
 }
 
+// The file size limit's SIGXFSZ is ignored, so that the write fails and says
+// so, rather than end the run with its temporary file left.
 TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs RLIMIT_FSIZE, which Windows does not have";
@@ -286,8 +335,8 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
     // at 32 KiB (dash counts ulimit -f in 512-byte blocks, bash in 1024).
     WriteFile(At("k.pem"), kFixtureKeyPem);
     WriteFile(At("keys.h"), kOldOutput);
-    std::vector<std::string> argv = {
-        "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"", PEMBAKE_EXE, "keys.h"};
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"",
+                                     PEMBAKE_EXE, "keys.h"};
     argv.insert(argv.end(), 2000, "k.pem");
     const RunResult result = Run(argv);
     EXPECT_EQ(result.status, 1);
@@ -297,46 +346,333 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #endif
 }
 
-// SIGINT, SIGTERM and SIGHUP during the write remove the temporary file, and
-// pembake then ends by that signal: strace sends it as the write begins, and
-// ends by the same signal as pembake, which the shell reports as 128 plus the
-// signal's number. A signal that pembake was started to ignore stays ignored.
+// Every signal whose default action ends the process, sent as the write
+// begins, removes the temporary file, and pembake then ends by that signal:
+// strace ends by the same signal as pembake, which the shell reports as 128
+// plus its number. A signal that pembake was started to ignore stays
+// ignored, and so does SIGXFSZ, whose cause the write then reports. Where the
+// address sanitizer handles the faults, their signals are its own.
 TEST_F(OutputFileTest, ASignalDuringTheWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs POSIX signals and strace";
 #else
-    if (Run({"/bin/sh", "-c", "command -v strace"}).status != 0) GTEST_SKIP() << "no strace";
+    if (!HaveStrace()) GTEST_SKIP() << "no strace";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    struct Case {
+        std::string signal;
+        std::string ignored;  // the trap that the shell sets before it runs strace
+        std::string keys;     // what keys.h holds afterwards
+        int status;
+    };
+    std::vector<Case> cases = {
+        {"SIGINT", "", kOldOutput, 130},
+        {"SIGTERM", "", kOldOutput, 143},
+        {"SIGHUP", "", kOldOutput, 129},
+        {"SIGHUP", "trap '' HUP; ", header, 0},
+        {"SIGQUIT", "", kOldOutput, 131},
+        {"SIGILL", "", kOldOutput, 132},
+        {"SIGABRT", "", kOldOutput, 134},
+        {"SIGUSR1", "", kOldOutput, 138},
+        {"SIGUSR2", "", kOldOutput, 140},
+        {"SIGPIPE", "", kOldOutput, 141},
+        {"SIGALRM", "", kOldOutput, 142},
+        {"SIGXCPU", "", kOldOutput, 152},
+        {"SIGVTALRM", "", kOldOutput, 154},
+        {"SIGPROF", "", kOldOutput, 155},
+        {"SIGPWR", "", kOldOutput, 158},
+        {"SIGSYS", "", kOldOutput, 159},
+        // A real-time signal: SIGRTMIN + 2 under glibc.
+        {"36", "", kOldOutput, 164},
+        {"SIGXFSZ", "", header, 0},
+    };
+    if (!kAddressSanitizer) {
+        cases.push_back({"SIGBUS", "", kOldOutput, 135});
+        cases.push_back({"SIGFPE", "", kOldOutput, 136});
+        cases.push_back({"SIGSEGV", "", kOldOutput, 139});
+    }
+    for (const auto& c : cases) {
+        WriteFile(At("keys.h"), kOldOutput);
+        const RunResult result = RunPembakeUnderStrace(
+            "-e inject=write:signal=" + c.signal + ":when=1", {"keys.h", "k.pem"}, c.ignored);
+        EXPECT_EQ(result.status, c.status) << c.ignored << c.signal;
+        EXPECT_EQ(result.err, "") << c.signal;
+        EXPECT_EQ(ReadFile(At("keys.h")), c.keys) << c.ignored << c.signal;
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "keys.h"}))
+            << c.signal;
+    }
+#endif
+}
+
+// A failed look at the output (stat's EIO) is an error that touches nothing:
+// neither a hand-written header nor a key file is written in place. One
+// EINTR is retried, and the run then goes as it would have.
+TEST_F(OutputFileTest, AFailedLookAtTheOutputTouchesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs strace";
+#else
+    if (!HaveStrace()) GTEST_SKIP() << "no strace";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string kHandWritten = "#pragma once\n// hand-written\nint x = 1;\n";
+    const struct {
+        std::string output;
+        std::string contents;
+        std::string error;
+        int status;
+        std::string err;
+        std::string after;  // what the output holds afterwards
+    } kCases[] = {
+        {"hand.h", kHandWritten, "EIO", 1, "Error: cannot write to hand.h\n", kHandWritten},
+        {"mine.pem", kOtherKeyPem, "EIO", 1, "Error: cannot write to mine.pem\n", kOtherKeyPem},
+        {"keys.h", kOldOutput, "EIO", 1, "Error: cannot write to keys.h\n", kOldOutput},
+        {"hand.h", kHandWritten, "EINTR", 1,
+         "Error: hand.h: refusing to overwrite a file that pembake did not write\n", kHandWritten},
+        {"mine.pem", kOtherKeyPem, "EINTR", 1,
+         "Error: mine.pem: refusing to overwrite a PEM file with a header\n", kOtherKeyPem},
+        {"keys.h", kOldOutput, "EINTR", 0, "", header},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At(c.output), c.contents);
+        const RunResult result = RunPembakeUnderStrace(
+            TracedPath(c.output) + " -e inject=%%stat:error=" + c.error + ":when=1",
+            {c.output, "k.pem"});
+        EXPECT_NE(result.out.find("(INJECTED)"), std::string::npos) << c.output << c.error;
+        EXPECT_EQ(result.status, c.status) << c.output << " " << c.error;
+        EXPECT_EQ(result.err, c.err) << c.output << " " << c.error;
+        EXPECT_EQ(ReadFile(At(c.output)), c.after) << c.output << " " << c.error;
+        fs::remove(At(c.output));
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem"}));
+    }
+#endif
+}
+
+// One EINTR from any call that a signal can interrupt is retried: the run
+// replaces the header (or, through a dangling link, creates its target) as
+// it would have.
+TEST_F(OutputFileTest, AnInterruptedCallIsTriedAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs strace";
+#else
+    if (!HaveStrace()) GTEST_SKIP() << "no strace";
     WriteFile(At("k.pem"), kFixtureKeyPem);
     ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
     const std::string header = ReadFile(At("expected.h"));
     const struct {
-        std::string signal;
-        std::string ignored;  // the trap that the shell sets before it runs strace
-        std::string keys;     // what keys.h holds afterwards
-        std::string status;
+        std::string call;
+        std::string path;  // the file whose calls strace picks, or none for the first call
+        std::string output;
     } kCases[] = {
-        {"SIGINT", "", kOldOutput, "130\n"},
-        {"SIGTERM", "", kOldOutput, "143\n"},
-        {"SIGHUP", "", kOldOutput, "129\n"},
-        {"SIGHUP", "trap '' HUP; ", header, "0\n"},
+        {"openat", "keys.h", "keys.h"},
+        {"read", "keys.h", "keys.h"},
+        {"close", "k.pem", "keys.h"},
+        {"rename", "", "keys.h"},
+        {"write", "", "keys.h"},
+        {"flock", "", "keys.h"},
+        {"fchmod", "", "keys.h"},
+        {"fchown", "", "keys.h"},
+        {"readlink", "dangling.h", "dangling.h"},
     };
-    // LeakSanitizer, in a sanitizer build, cannot run under ptrace.
-    const std::string kNoLeakCheck =
-        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
     for (const auto& c : kCases) {
         WriteFile(At("keys.h"), kOldOutput);
-        const RunResult result = Run({"/bin/sh", "-c",
-                                      kNoLeakCheck + c.ignored +
-                                          "strace -o /dev/null -e inject=write:signal=" + c.signal +
-                                          ":when=1 \"$0\" keys.h k.pem 2>../err; echo $?",
-                                      PEMBAKE_EXE});
-        EXPECT_EQ(result.out, c.status) << c.ignored << c.signal;
-        // The shell may add its own word for the signal ("Terminated").
-        EXPECT_EQ(ReadFile(At("../err")).find("Error"), std::string::npos) << c.signal;
-        EXPECT_EQ(ReadFile(At("keys.h")), c.keys) << c.ignored << c.signal;
-        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "keys.h"}));
+        fs::create_symlink("absent.h", At("dangling.h"));
+        const RunResult result =
+            RunPembakeUnderStrace((c.path.empty() ? "" : TracedPath(c.path)) +
+                                      " -e inject=" + c.call + ":error=EINTR:when=1",
+                                  {c.output, "k.pem"});
+        EXPECT_NE(result.out.find("(INJECTED)"), std::string::npos) << c.call;
+        EXPECT_EQ(result.status, 0) << c.call;
+        EXPECT_EQ(result.err, "") << c.call;
+        EXPECT_EQ(ReadFile(At(c.output)), header) << c.call;
+        EXPECT_TRUE(fs::is_symlink(At("dangling.h"))) << c.call;
+        fs::remove(At("dangling.h"));
+        fs::remove(At("absent.h"));
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"expected.h", "k.pem", "keys.h"}))
+            << c.call;
     }
 #endif
+}
+
+// A read error on the old header is said as such, and the header stays.
+TEST_F(OutputFileTest, AnOldHeaderThatCannotBeReadIsKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs strace";
+#else
+    if (!HaveStrace()) GTEST_SKIP() << "no strace";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("keys.h"), kOldOutput);
+    const RunResult result = RunPembakeUnderStrace(
+        TracedPath("keys.h") + " -e inject=read:error=EIO:when=1", {"keys.h", "k.pem"});
+    EXPECT_NE(result.out.find("(INJECTED)"), std::string::npos);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: keys.h: cannot be read, so it is not replaced\n");
+    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+    EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"k.pem", "keys.h"}));
+#endif
+}
+
+// A run killed by SIGKILL during the write leaves its temporary file, which
+// the next run for the same output removes; files there that pembake did not
+// write (a planted one, a symlink) stay.
+TEST_F(OutputFileTest, ADeadRunsTemporaryFileIsRemovedByTheNextRun) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs strace";
+#else
+    if (!HaveStrace()) GTEST_SKIP() << "no strace";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    WriteFile(At("keys.h"), kOldOutput);
+    const RunResult killed =
+        RunPembakeUnderStrace("-e inject=write:signal=SIGKILL:when=1", {"keys.h", "k.pem"});
+    EXPECT_EQ(killed.status, 137);
+    std::vector<std::string> names = FilesIn(At("."));
+    ASSERT_EQ(names.size(), 4u);
+    const std::string leftover = names[0];
+    EXPECT_EQ(leftover.substr(0, 16), ".keys.h.pembake-");
+    EXPECT_EQ(leftover.size(), 32u);
+    EXPECT_EQ(leftover.find_first_not_of("0123456789abcdef", 16), std::string::npos);
+    EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+
+    WriteFile(At(".keys.h.pembake-planted"), "planted\n");
+    fs::create_symlink("expected.h", At(".keys.h.pembake-link"));
+    const RunResult next = RunPembake({"keys.h", "k.pem"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+    EXPECT_EQ(FilesIn(At(".")),
+              (std::vector<std::string>{".keys.h.pembake-link", ".keys.h.pembake-planted",
+                                        "expected.h", "k.pem", "keys.h"}));
+#endif
+}
+
+// In a container pembake may always be pid 1: the leftovers of earlier such
+// runs never stop a run, and those that hold the start of a header (what a
+// killed run leaves) are removed; the others stay.
+TEST_F(OutputFileTest, LeftoversOfAnEarlierPid1NeverStopARun) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs unshare";
+#else
+    if (Run({"unshare", "-pf", "true"}).status != 0) GTEST_SKIP() << "cannot unshare -pf here";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    std::vector<std::string> kept = {"expected.h", "k.pem", "out.h"};
+    for (int n = 0; n < 16; ++n) {
+        const std::string name = ".out.h.pembake-1-" + std::to_string(n);
+        WriteFile(At(name), n % 2 ? header.substr(0, 40 * n) : "x\n");
+        if (n % 2 == 0) kept.push_back(name);
+    }
+    std::sort(kept.begin(), kept.end());
+    const RunResult result = Run({"unshare", "-pf", PEMBAKE_EXE, "out.h", "k.pem"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(At("out.h")), header);
+    EXPECT_EQ(FilesIn(At(".")), kept);
+#endif
+}
+
+// Sixteen runs at once for one output, with leftovers of dead runs about:
+// each ends well, the header is one of theirs, whole, and no temporary file
+// stays, so that none removed another's live file.
+TEST_F(OutputFileTest, ConcurrentWritersLeaveOneCompleteHeader) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell";
+#else
+    WriteFile(At("0.pem"), kFixtureKeyPem);
+    WriteFile(At("1.pem"), kOtherKeyPem);
+    ASSERT_EQ(RunPembake({"zero.h", "0.pem"}).status, 0);
+    ASSERT_EQ(RunPembake({"one.h", "1.pem"}).status, 0);
+    const std::string headers[] = {ReadFile(At("zero.h")), ReadFile(At("one.h"))};
+    for (int round = 0; round < 4; ++round) {
+        WriteFile(At("keys.h"), kOldOutput);
+        WriteFile(At(".keys.h.pembake-1-0"), headers[0].substr(0, 50));
+        const RunResult result =
+            Run({"/bin/sh", "-c",
+                 "for i in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do "
+                 "{ \"$0\" keys.h $((i % 2)).pem || echo \"run $i: $?\"; } & done; wait",
+                 PEMBAKE_EXE});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        const std::string keys = ReadFile(At("keys.h"));
+        EXPECT_TRUE(keys == headers[0] || keys == headers[1]) << keys;
+        EXPECT_EQ(FilesIn(At(".")),
+                  (std::vector<std::string>{"0.pem", "1.pem", "keys.h", "one.h", "zero.h"}));
+    }
+#endif
+}
+
+// Under a stack of 64 KiB the old header and a response file are read all
+// the same.
+TEST_F(OutputFileTest, ASmallStackIsEnough) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs ulimit -s";
+#else
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs a larger stack";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    WriteFile(At("keys.h"), kOldOutput);
+    WriteFile(At("args"), "keys.h\nk.pem\n");
+    const RunResult result =
+        Run({"/bin/sh", "-c", "ulimit -s 64 && exec \"$0\" @args", PEMBAKE_EXE});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), ReadFile(At("expected.h")));
+#endif
+}
+
+// Out of memory is said in words, with what was being done, at whatever
+// point it runs out; the old header stays. A limit under which the tool
+// cannot even start is passed over.
+TEST_F(OutputFileTest, OutOfMemoryIsSaidInWords) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs ulimit -v";
+#else
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more than any limit";
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("keys.h"), kOldOutput);
+    std::string args = "keys.h\n";
+    for (int i = 0; i < 20000; ++i) args += "k.pem\n";
+    WriteFile(At("args"), args);
+    const std::string kMessages[] = {
+        "Error: out of memory while reading the command line\n",
+        "Error: out of memory while reading k.pem\n",
+        "Error: out of memory while making the header for keys.h\n",
+    };
+    int failures = 0;
+    for (const char* limit : {"4000", "6000", "8000"}) {
+        const std::string limited = "ulimit -v " + std::string(limit) + " && exec \"$0\" ";
+        if (Run({"/bin/sh", "-c", limited + "--version", PEMBAKE_EXE}).status != 0) continue;
+        const RunResult result = Run({"/bin/sh", "-c", limited + "@args", PEMBAKE_EXE});
+        if (result.status == 0) continue;
+        ++failures;
+        EXPECT_EQ(result.status, 1) << limit;
+        EXPECT_NE(std::find(std::begin(kMessages), std::end(kMessages), result.err),
+                  std::end(kMessages))
+            << limit << ": " << result.err;
+        EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput) << limit;
+        EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"args", "k.pem", "keys.h"}));
+    }
+    if (failures == 0) GTEST_SKIP() << "no limit made the run fail";
+#endif
+}
+
+// A huge file that is no header (16 GiB, sparse) is refused from its first
+// MiB, at once, and kept.
+TEST_F(OutputFileTest, AHugeFileIsRefusedFromItsStart) {
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("x.bin"), "");
+    std::error_code error;
+    fs::resize_file(At("x.bin"), 16ull << 30, error);
+    if (error) GTEST_SKIP() << "no room for a sparse file of 16 GiB: " << error.message();
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = RunPembake({"x.bin", "k.pem"});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: x.bin: refusing to overwrite a file that pembake did not write\n");
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_EQ(fs::file_size(At("x.bin")), 16ull << 30);
 }
 
 TEST_F(OutputFileTest, ReplacingKeepsPermissionsAndSymlinks) {
@@ -434,8 +770,9 @@ TEST_F(OutputFileTest, ReplacingKeepsTheOwnerAndGroupWhereItMay) {
 #endif
 }
 
-// The temporary file's name is easy to guess: one planted there, as a file or
-// as a symlink to a victim, must neither be written to nor written through.
+// A file planted under the name that an earlier version gave its temporary
+// file, from the process id, as a file or as a symlink to a victim, must
+// neither be written to, nor written through, nor removed.
 TEST_F(OutputFileTest, ThePlantedTemporaryFileIsNeverUsed) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a POSIX shell and symlinks, which Windows lacks";
@@ -456,7 +793,7 @@ TEST_F(OutputFileTest, ThePlantedTemporaryFileIsNeverUsed) {
     for (const auto& c : kCases) {
         WriteFile(At(c.output), kOldOutput);
         const std::string plant = c.linkTarget.empty() ? "echo planted >" : "ln -s " + c.linkTarget;
-        // After exec, pembake has the shell's PID, which names its temporary file.
+        // After exec, pembake has the shell's PID.
         const RunResult result =
             Run({"/bin/sh", "-c", plant + " \".$1.pembake-$$-0\" && exec \"$0\" \"$1\" k.pem",
                  PEMBAKE_EXE, c.output});
@@ -641,6 +978,119 @@ std::string AbsoluteWorkFolder(const std::filesystem::path& file) {
     return std::filesystem::absolute(file.parent_path()).make_preferred().string();
 }
 
+// Another program may hold a file open without sharing it, as Windows lets
+// it: a key file or the header so held is tried again for about a second and
+// then said to be in use, and the header stays; one let go of meanwhile is
+// read.
+TEST_F(OutputFileTest, AFileHeldWithoutSharingIsTriedAgain) {
+#ifndef _WIN32
+    GTEST_SKIP() << "only Windows lets a program hold a file without sharing it";
+#else
+    const auto hold = [this](const char* name) {
+        return CreateFileW(At(name).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    WriteFile(At("held.pem"), kOtherKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const struct {
+        const char* held;
+        std::vector<std::string> args;
+        std::string err;
+    } kCases[] = {
+        {"keys.h", {"keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
+        {"keys.h", {"--check", "keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
+        {"held.pem", {"keys.h", "held.pem"}, "Error: held.pem: in use by another program\n"},
+    };
+    for (const auto& c : kCases) {
+        WriteFile(At("keys.h"), kOldOutput);
+        const HANDLE handle = hold(c.held);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunPembake(c.args);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        CloseHandle(handle);
+        EXPECT_EQ(result.status, 1) << c.held;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_GE(elapsed, std::chrono::milliseconds(900)) << c.held;
+        EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput) << c.held;
+    }
+
+    WriteFile(At("keys.h"), kOldOutput);
+    HANDLE handle = hold("keys.h");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const HANDLE release = CreateThread(
+        nullptr, 0,
+        [](void* held) -> DWORD {
+            Sleep(300);
+            CloseHandle(static_cast<HANDLE>(held));
+            return 0;
+        },
+        handle, 0, nullptr);
+    ASSERT_NE(release, nullptr);
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    WaitForSingleObject(release, INFINITE);
+    CloseHandle(release);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+#endif
+}
+
+// Of the leftovers beside the output, a run removes only those of a dead run
+// for the same output that hold the start of a header: not one that a live
+// run holds (flock(1) holds its lock on POSIX, an open handle on Windows),
+// not one of another output, not one that holds something else. On Windows a
+// leftover is also written an hour ago, since a run that lets go of its file
+// for the rename is not told from a dead one by a handle; one of a minute
+// ago stays.
+TEST_F(OutputFileTest, OnlyADeadRunsTemporaryFileIsRemoved) {
+    WriteFile(At("k.pem"), kFixtureKeyPem);
+    ASSERT_EQ(RunPembake({"expected.h", "k.pem"}).status, 0);
+    const std::string header = ReadFile(At("expected.h"));
+    const std::string start = header.substr(0, 60);
+    WriteFile(At("keys.h"), kOldOutput);
+    std::vector<std::string> kept = {".keys.h.pembake-1-1",
+                                     ".keys.h.pembake-live",
+                                     ".other.h.pembake-1-0",
+                                     "expected.h",
+                                     "k.pem",
+                                     "keys.h"};
+    const struct {
+        std::string name;
+        std::string contents;
+        std::chrono::minutes age;
+    } kLeftovers[] = {
+        {".keys.h.pembake-1-0", start, std::chrono::minutes(60)},
+        {".keys.h.pembake-1-1", "x\n", std::chrono::minutes(60)},
+        {".keys.h.pembake-1-2", start, std::chrono::minutes(1)},
+        {".keys.h.pembake-live", start, std::chrono::minutes(60)},
+        {".other.h.pembake-1-0", start, std::chrono::minutes(60)},
+    };
+    for (const auto& leftover : kLeftovers) {
+        WriteFile(At(leftover.name), leftover.contents);
+        fs::last_write_time(At(leftover.name),
+                            fs::last_write_time(At(leftover.name)) - leftover.age);
+    }
+#ifdef _WIN32
+    kept.insert(kept.begin() + 1, ".keys.h.pembake-1-2");
+    const HANDLE live = CreateFileW(At(".keys.h.pembake-live").wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    const RunResult result = RunPembake({"keys.h", "k.pem"});
+    CloseHandle(live);
+#else
+    if (Run({"/bin/sh", "-c", "command -v flock"}).status != 0) GTEST_SKIP() << "no flock";
+    const RunResult result = Run({"flock", ".keys.h.pembake-live", PEMBAKE_EXE, "keys.h", "k.pem"});
+#endif
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(At("keys.h")), header);
+    EXPECT_EQ(FilesIn(At(".")), kept);
+    EXPECT_EQ(ReadFile(At(".keys.h.pembake-live")), start);
+}
+
 // Devices take the header in place: nothing is created or renamed beside them.
 TEST_F(OutputFileTest, ADeviceIsWrittenInPlaceAndNothingElse) {
 #ifdef _WIN32
@@ -772,16 +1222,24 @@ TEST_F(OutputFileTest, ASymlinkedOutputKeepsItsLink) {
     fs::create_symlink("real.h", At("link.h"), error);
     if (!error) fs::create_symlink("absent.h", At("dangling.h"), error);
     if (error) GTEST_SKIP() << "cannot make a symlink here: " << error.message();
-    for (const char* link : {"link.h", "dangling.h"}) {
+    // A chain of two dangling links: the last one's target is created.
+    if (!error) fs::create_symlink("middle.h", At("chain.h"), error);
+    if (!error) fs::create_symlink("end.h", At("middle.h"), error);
+    if (error) GTEST_SKIP() << "cannot make a symlink here: " << error.message();
+    for (const char* link : {"link.h", "dangling.h", "chain.h"}) {
         const RunResult result = RunPembake({link, "k.pem"});
         EXPECT_EQ(result.status, 0) << link << ": " << result.err;
         EXPECT_TRUE(fs::is_symlink(At(link))) << link;
     }
     EXPECT_EQ(ReadFile(At("real.h")), header);
     EXPECT_EQ(ReadFile(At("absent.h")), header);
+    EXPECT_EQ(ReadFile(At("end.h")), header);
     EXPECT_EQ(fs::read_symlink(At("link.h")), "real.h");
-    EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"absent.h", "dangling.h", "expected.h",
-                                                          "k.pem", "link.h", "real.h"}));
+    EXPECT_EQ(fs::read_symlink(At("chain.h")), "middle.h");
+    EXPECT_EQ(fs::read_symlink(At("middle.h")), "end.h");
+    EXPECT_EQ(FilesIn(At(".")),
+              (std::vector<std::string>{"absent.h", "chain.h", "dangling.h", "end.h", "expected.h",
+                                        "k.pem", "link.h", "middle.h", "real.h"}));
 }
 
 }  // namespace

@@ -1,32 +1,21 @@
+// The platform's calls on Windows, through the wide API.
 #include "platform.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 // After windows.h, which they need.
 #include <shellapi.h>
 #include <winioctl.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstring>
 #include <cwchar>
-#include <initializer_list>
 #include <iterator>
 
 namespace pembake {
-
-#ifdef _WIN32
 
 namespace {
 
@@ -136,13 +125,16 @@ FileFacts LookAt(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        facts.kind = missing ? FileKind::kMissing : FileKind::kInPlace;
+        facts.kind = missing ? FileKind::kMissing : FileKind::kUnusable;
         return facts;
     }
     // NUL, CON, COM1, CONOUT$ and \\.\ devices are character devices or pipes.
+    const DWORD type = GetFileType(handle);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+        facts.kind = FileKind::kInPlace;
+    } else if (type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         facts.kind = FileKind::kRegular;
         facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         facts.real = FinalPath(handle);
@@ -151,7 +143,7 @@ FileFacts LookAt(const std::string& path) {
         if (facts.real.empty() && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
             facts.real = NativePath(path);
     } else {
-        facts.kind = FileKind::kInPlace;
+        facts.kind = FileKind::kUnusable;
     }
     CloseHandle(handle);
     return facts;
@@ -209,13 +201,32 @@ std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
     return std::filesystem::path(target);
 }
 
+namespace {
+
+// A virus scanner or an indexer may hold a file open for a moment, without
+// sharing it: what it blocks is tried again for about a second.
+constexpr int kAttempts = 20;
+constexpr DWORD kPause = 50;  // milliseconds
+
+}  // namespace
+
 FileDescriptor OpenForReading(const std::string& path) {
-    const HANDLE handle = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) CloseHandle(handle);
-    return FileDescriptor(fd);
+    const std::wstring name = ApiPath(path);
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const int fd =
+                _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+            if (fd < 0) CloseHandle(handle);
+            return FileDescriptor(fd);
+        }
+        const DWORD error = GetLastError();
+        FileDescriptor failed;
+        failed.inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (!failed.inUse || attempt == kAttempts) return failed;
+        Sleep(kPause);
+    }
 }
 
 std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size) {
@@ -232,7 +243,8 @@ bool gHasTemporary = false;
 SRWLOCK gTemporaryLock = SRWLOCK_INIT;
 
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
     AcquireSRWLockExclusive(&gTemporaryLock);
     if (!gHasTemporary) {
         ReleaseSRWLockExclusive(&gTemporaryLock);
@@ -276,6 +288,42 @@ void ForgetTemporaryFile() {
     ReleaseSRWLockExclusive(&gTemporaryLock);
 }
 
+namespace {
+
+// A file's age, in the 100-nanosecond units of a FILETIME, past which no live
+// run can still hold it: ten minutes.
+constexpr ULONGLONG kAbandonedAge = 10ull * 60 * 10'000'000;
+
+ULONGLONG Ticks(const FILETIME& time) {
+    return static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+}  // namespace
+
+// Shared for deletion only, so that the open fails while any other handle
+// reads or writes the file, as a live run's does. A run lets go of its file
+// before the rename, which it tries for about a second, so a file is taken
+// for abandoned only once it has not been written for far longer.
+FileDescriptor OpenAbandonedFile(const std::filesystem::path& path) {
+    const HANDLE handle =
+        CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileDescriptor();
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & kNotAFile) != 0 ||
+        Ticks(now) < Ticks(info.ftLastWriteTime) + kAbandonedAge) {
+        CloseHandle(handle);
+        return FileDescriptor();
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return FileDescriptor(fd);
+}
+
 // A device is opened as it is: msvcrt's _O_TRUNC would ask to truncate it,
 // which a device may refuse.
 FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
@@ -308,9 +356,6 @@ bool CopyOwnerAndPermissions(const std::filesystem::path&, const FileDescriptor&
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     const std::wstring source = ApiPath(from);
     const std::wstring target = ApiPath(to);
-    // A virus scanner or an indexer may hold the old file open for a moment.
-    constexpr int kAttempts = 20;
-    constexpr DWORD kPause = 50;  // milliseconds
     for (int attempt = 1;; ++attempt) {
         bool done = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
@@ -337,186 +382,6 @@ void RemoveFile(const std::filesystem::path& path) { DeleteFileW(ApiPath(path).c
 // Windows's file systems take 255 UTF-16 units, and no name has more of them
 // than it has bytes of UTF-8.
 std::size_t LongestFileName(const std::filesystem::path&) { return 255; }
-
-unsigned long ProcessId() { return GetCurrentProcessId(); }
-
-#else
-
-std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-namespace {
-
-int CloseDescriptor(int fd) { return close(fd); }
-
-}  // namespace
-
-std::filesystem::path NativePath(const std::string& path) { return path; }
-
-std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
-
-FileFacts LookAt(const std::string& path) {
-    FileFacts facts;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (std::filesystem::is_regular_file(status)) {
-        facts.kind = FileKind::kRegular;
-        facts.real = std::filesystem::canonical(path, error);
-        if (error) facts.real.clear();
-    } else if (status.type() == std::filesystem::file_type::not_found) {
-        facts.kind = FileKind::kMissing;
-    } else {
-        facts.kind = FileKind::kInPlace;
-    }
-    return facts;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::filesystem::path SymlinkTarget(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return {};
-    std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) return {};
-    return target;
-}
-
-FileDescriptor OpenForReading(const std::string& path) {
-    return FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-}
-
-std::ptrdiff_t ReadSome(const FileDescriptor& file, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t count = read(file.fd, buffer, size);
-        if (count >= 0 || errno != EINTR) return count;
-    }
-}
-
-namespace {
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporary file for the signal handler, which may only read it: the path
-// is copied here before the flag is set.
-char gTemporaryPath[PATH_MAX];
-std::atomic<bool> gHasTemporary{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads the flag");
-
-sigset_t EndingSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int number : kEndingSignals) sigaddset(&signals, number);
-    return signals;
-}
-
-// Async-signal-safe: unlink, sigaction and raise. The signal stays blocked
-// until the handler returns, and then ends the process.
-void RemoveTemporaryAndEnd(int number) {
-    if (gHasTemporary) unlink(gTemporaryPath);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(number, &action, nullptr);
-    raise(number);
-}
-
-// Once: the ending signals that the process does not ignore get the handler.
-void HandleEndingSignals() {
-    static bool handled = false;
-    if (handled) return;
-    handled = true;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndEnd;
-    action.sa_mask = EndingSignals();
-    for (const int number : kEndingSignals) {
-        struct sigaction old {};
-        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(number, &action, nullptr);
-    }
-}
-
-}  // namespace
-
-FileDescriptor CreateTemporaryFile(const std::filesystem::path& path) {
-    const std::string& name = path.native();
-    if (name.size() >= sizeof gTemporaryPath) return FileDescriptor();
-    HandleEndingSignals();
-    // Blocked while the file is created and recorded, so that a signal finds
-    // either no file or one that it removes.
-    const sigset_t ending = EndingSignals();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &ending, &previous);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        std::memcpy(gTemporaryPath, name.c_str(), name.size() + 1);
-        gHasTemporary = true;
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return FileDescriptor(fd);
-}
-
-void ForgetTemporaryFile() { gHasTemporary = false; }
-
-FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
-    return FileDescriptor(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-}
-
-int DescriptorNamedBy(std::string_view path) {
-    if (path == "/dev/stdout") return 1;
-    if (path == "/dev/stderr") return 2;
-    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (path.substr(0, folder.size()) != folder) continue;
-        const std::string_view digits = path.substr(folder.size());
-        // Nine digits at most, so that the number fits an int.
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            return -1;
-        int descriptor = 0;
-        for (const char digit : digits) descriptor = descriptor * 10 + (digit - '0');
-        return descriptor;
-    }
-    return -1;
-}
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-bool CopyOwnerAndPermissions(const std::filesystem::path& source, const FileDescriptor& file) {
-    struct stat info {};
-    if (stat(source.c_str(), &info) != 0) return false;
-    // Only a process that may give files away (root, say) gets this; a refusal
-    // is ignored and leaves the new file the process's own, as any file it
-    // creates. Before fchmod, since a change of owner clears the setuid and
-    // setgid bits.
-    [[maybe_unused]] const int ignored = fchown(file.fd, info.st_uid, info.st_gid);
-    return fchmod(file.fd, info.st_mode & 07777) == 0;
-}
-
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return rename(from.c_str(), to.c_str()) == 0;
-}
-
-void RemoveFile(const std::filesystem::path& path) { unlink(path.c_str()); }
-
-// NAME_MAX where the file system gives none.
-std::size_t LongestFileName(const std::filesystem::path& folder) {
-    const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
-}
-
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
-
-#endif
 
 FileDescriptor::~FileDescriptor() { Close(); }
 
