@@ -121,6 +121,15 @@ bool IsNamespaceName(std::string_view text) {
     }
 }
 
+// Before the output path, an argument that begins with '-' is an option, but
+// for a lone "-", which is an output path: standard output.
+bool IsOptionLike(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
+
+std::runtime_error UnknownOption(const std::string& option) {
+    return std::runtime_error("unknown option: " + option + "\n" +
+                              std::string(kUsage.substr(0, kUsage.size() - 1)));
+}
+
 std::runtime_error InvalidNamespace(const std::string& name) {
     return std::runtime_error("invalid namespace: " + name);
 }
@@ -131,13 +140,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine commandLine;
     bool namespaceGiven = false;
     std::size_t i = 0;
-    for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
+    for (; i < args.size() && IsOptionLike(args[i]); ++i) {
         const std::string& option = args[i];
         if (option == "--") {
             ++i;
             break;
         }
-        if (option == "--help") {
+        if (option == "--help" || option == "-h") {
             commandLine.help = true;
             return commandLine;
         }
@@ -158,8 +167,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (StartsWith(option, "--namespace=")) {
             name = option.substr(std::string_view("--namespace=").size());
         } else {
-            throw std::runtime_error("unknown option: " + option + "\n" +
-                                     std::string(kUsage.substr(0, kUsage.size() - 1)));
+            throw UnknownOption(option);
         }
         if (namespaceGiven) throw std::runtime_error("--namespace given more than once");
         if (!IsNamespaceName(name)) throw InvalidNamespace(name);
@@ -168,6 +176,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     commandLine.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     return commandLine;
+}
+
+bool AsksForCheck(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && IsOptionLike(args[i]) && args[i] != "--"; ++i) {
+        if (args[i] == "--check") return true;
+        if (args[i] == "--namespace") ++i;
+    }
+    return false;
 }
 
 }  // namespace pembake
