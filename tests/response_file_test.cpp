@@ -121,11 +121,14 @@ TEST_F(ResponseFileTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
 }
 
 // Far more keys than any command line holds, as the build's response files
-// name thousands of keys: 20,000 key files, the two keys by turns.
+// name thousands of keys: 20,000 key files, the two keys by turns, a hundred
+// to a folder, since Wine looks a name up in its folder's whole listing.
 TEST_F(ResponseFileTest, TakesTwentyThousandKeys) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < 20000; ++i) {
-        keys.push_back("k" + std::to_string(i) + ".pem");
+        const std::string folder = "d" + std::to_string(i / 100);
+        if (i % 100 == 0) std::filesystem::create_directories(At(folder));
+        keys.push_back(folder + "/k" + std::to_string(i) + ".pem");
         WriteFile(At(keys.back()), i % 2 == 0 ? kFixtureKeyPem : kOtherKeyPem);
     }
     const auto responseFile = [](const std::vector<std::string>& lines) {
