@@ -50,12 +50,19 @@ std::string WithoutCopyMarks(std::string_view bytes) {
     return text;
 }
 
-std::string_view Between(std::string_view line, std::string_view start, std::string_view end) {
-    return line.substr(start.size(), line.size() - start.size() - end.size());
-}
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Whether line is start, something and end, which do not overlap.
+bool Encloses(std::string_view line, std::string_view start, std::string_view end) {
+    return line.size() >= start.size() + end.size() && StartsWith(line, start) &&
+           EndsWith(line, end);
+}
+
+// What line holds between start and end, which Encloses it.
+std::string_view Between(std::string_view line, std::string_view start, std::string_view end) {
+    return line.substr(start.size(), line.size() - start.size() - end.size());
 }
 
 OldHeader ParseHeader(std::string_view text) {
@@ -67,12 +74,12 @@ OldHeader ParseHeader(std::string_view text) {
         const std::string_view line = rest.substr(0, newline);
         rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         if (!line.empty()) last = line;
-        if (!namespaceFound && StartsWith(line, "namespace ") && EndsWith(line, " {")) {
+        if (!namespaceFound && Encloses(line, "namespace ", " {")) {
             old.nameSpace = std::string(Between(line, "namespace ", " {"));
             namespaceFound = true;
         } else if (line == kBytesMember) {
             old.bytes = true;
-        } else if (StartsWith(line, kConstantStart) && EndsWith(line, kConstantEnd)) {
+        } else if (Encloses(line, kConstantStart, kConstantEnd)) {
             const std::string_view constant = Between(line, kConstantStart, kConstantEnd);
             const std::size_t middle = constant.find(kConstantMiddle);
             if (middle != std::string_view::npos)
