@@ -46,8 +46,8 @@ function(pembake_add_header target)
     # NAME_bytes: a name that cannot stand there, or two equal names, would
     # give a header that does not compile. Since the name never stands alone,
     # a keyword (public.pem) or a reserved name gives a header that compiles,
-    # and passes. Bytes beyond ASCII pass too, for UTF-8 letters, which GCC and
-    # Clang take in identifiers; the compiler judges them.
+    # and passes. Bytes beyond ASCII pass too, for UTF-8 letters, which the
+    # tool judges when it runs, by the same rule and messages.
     string(ASCII 128 first_non_ascii)
     string(ASCII 255 last_non_ascii)
     set(stray_character "[^A-Za-z0-9_${first_non_ascii}-${last_non_ascii}]")

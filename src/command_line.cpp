@@ -20,6 +20,11 @@ const std::string_view kHelp =
     "prime-order subgroup, not of small order, and not a published test key,\n"
     "whose secret anyone can sign with.\n"
     "\n"
+    "Each key is named after its file, without the folders and the last\n"
+    "extension; the name must be a C++ identifier (ASCII letters, digits, _, or\n"
+    "letters of the common scripts, no digit first), distinct within the run.\n"
+    "An output path of - is standard output.\n"
+    "\n"
     "Options, before the output path:\n"
     "  --namespace NAME  declare the header's contents inside namespace NAME\n"
     "                    (C++ identifiers joined by ::); each key header of one\n"
@@ -28,11 +33,13 @@ const std::string_view kHelp =
     "  --bytes           add each key's 32 bytes (N_bytes, DefaultKey::bytes),\n"
     "                    which verifiers take, to the header\n"
     "  --check           write nothing: exit 0 when output.h holds the header\n"
-    "                    these keys give, 1 with \"output.h is out of date\"\n"
-    "  --help            print this help and exit\n"
+    "                    these keys give (CRLF or a byte order mark aside), 1\n"
+    "                    when it is out of date, saying what differs, 2 when\n"
+    "                    the check cannot be made\n"
+    "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n"
     "  --                end the options and the response files, so that the\n"
-    "                    output path may begin with -- and any path with @\n"
+    "                    output path may begin with - and any path with @\n"
     "\n"
     "An argument @FILE before any -- stands for the lines of FILE, a response\n"
     "file, for more keys than a command line holds: one argument a line, UTF-8,\n"
@@ -40,7 +47,8 @@ const std::string_view kHelp =
     "a response file names no other. @@x stands for an argument @x.\n"
     "\n"
     "Exit status: 0 when the header was written or already held the same bytes,\n"
-    "1 on any error; the old header is then left as it was.\n";
+    "1 on any error; the old header is then left as it was. Under --check, 2 on\n"
+    "any error, 1 only for an output that is out of date.\n";
 
 namespace {
 
@@ -121,6 +129,15 @@ bool IsNamespaceName(std::string_view text) {
     }
 }
 
+// Before the output path, an argument that begins with '-' is an option, but
+// for a lone "-", which is an output path: standard output.
+bool IsOptionLike(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
+
+std::runtime_error UnknownOption(const std::string& option) {
+    return std::runtime_error("unknown option: " + option + "\n" +
+                              std::string(kUsage.substr(0, kUsage.size() - 1)));
+}
+
 std::runtime_error InvalidNamespace(const std::string& name) {
     return std::runtime_error("invalid namespace: " + name);
 }
@@ -131,13 +148,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine commandLine;
     bool namespaceGiven = false;
     std::size_t i = 0;
-    for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
+    for (; i < args.size() && IsOptionLike(args[i]); ++i) {
         const std::string& option = args[i];
         if (option == "--") {
             ++i;
             break;
         }
-        if (option == "--help") {
+        if (option == "--help" || option == "-h") {
             commandLine.help = true;
             return commandLine;
         }
@@ -158,8 +175,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (StartsWith(option, "--namespace=")) {
             name = option.substr(std::string_view("--namespace=").size());
         } else {
-            throw std::runtime_error("unknown option: " + option + "\n" +
-                                     std::string(kUsage.substr(0, kUsage.size() - 1)));
+            throw UnknownOption(option);
         }
         if (namespaceGiven) throw std::runtime_error("--namespace given more than once");
         if (!IsNamespaceName(name)) throw InvalidNamespace(name);
@@ -168,6 +184,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     commandLine.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     return commandLine;
+}
+
+bool AsksForCheck(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && IsOptionLike(args[i]) && args[i] != "--"; ++i) {
+        if (args[i] == "--check") return true;
+        if (args[i] == "--namespace") ++i;
+    }
+    return false;
 }
 
 }  // namespace pembake

@@ -22,8 +22,13 @@ struct CommandLine {
     std::vector<std::string> paths;  // the output, then the keys
 };
 
-// Options come first; from the output path on, every argument is a path.
+// Options come first; from the output path on, every argument is a path. "-"
+// as the output path stands for standard output.
 // Throws std::runtime_error with the complete message for a bad option.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// Whether --check stands among the options, for arguments that
+// ParseCommandLine may refuse.
+bool AsksForCheck(const std::vector<std::string>& args);
 
 }  // namespace pembake

@@ -1,5 +1,4 @@
-#include "driver.h"
-
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iostream>
@@ -10,10 +9,13 @@
 
 #include "command_line.h"
 #include "header_writer.h"
+#include "key_name.h"
 #include "key_set.h"
+#include "output_check.h"
 #include "output_file.h"
 #include "platform.h"
 #include "response_file.h"
+#include "text_helpers.h"
 
 namespace pembake {
 namespace {
@@ -22,23 +24,85 @@ std::runtime_error OutOfMemory(const std::string& doing) {
     return std::runtime_error("out of memory " + doing);
 }
 
-int WriteOrCheck(const std::string& outputPath, const KeyList& keys,
-                 const CommandLine& commandLine) {
+// Refuses, before any key file is read, key paths that cannot be meant: the
+// output itself, and an option given after the output path, which would be
+// taken as a key file.
+void CheckKeyPaths(const std::string& outputPath, const std::vector<std::string>& keyPaths) {
+    for (const std::string& path : keyPaths) {
+        if (path == outputPath)
+            throw std::runtime_error(path +
+                                     " is both the output and a key file: the first path is the "
+                                     "output, every further one a key file");
+        if (StartsWith(path, "-") && LookAt(path).kind == FileKind::kMissing)
+            throw std::runtime_error("Cannot open: " + path +
+                                     "\n  options go before the output path: pembake [options] "
+                                     "<output.h> <key files>");
+    }
+}
+
+// An argument as a POSIX shell or PowerShell takes it back: as it is when it
+// holds nothing that either would change, else in single quotes.
+std::string Quoted(const std::string& arg) {
+    const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-./:=@+,%").find(c) != std::string_view::npos ||
+               static_cast<unsigned char>(c) >= 0x80;
+    });
+    if (plain) return arg;
+    std::string quoted = "'";
+    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// How to bring the output up to date: the command as it was typed, response
+// files unexpanded, without --check; when --check came from a response file,
+// a hint to leave it out.
+std::string RegenerateLine(const std::vector<std::string>& args) {
+    std::string command = "pembake";
+    bool dropped = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        // The first --check among the options; a key file may be named --check.
+        if (!dropped && args[i] == "--check" &&
+            AsksForCheck(std::vector<std::string>(
+                args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1))) {
+            dropped = true;
+            continue;
+        }
+        command += " " + Quoted(args[i]);
+    }
+    if (!dropped) return "regenerate it with the same command without --check";
+    return "regenerate it with: " + command;
+}
+
+// The header, written to the output or, under --check, compared with it;
+// the status that the run ends with.
+int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const CommandLine& commandLine,
+                 const std::vector<std::string>& args) {
     std::string header;
-    WriteHeader(header, keys, {commandLine.nameSpace, commandLine.bytes});
+    const HeaderOptions options{commandLine.nameSpace, commandLine.bytes};
+    WriteHeader(header, keys, options);
     if (commandLine.check) {
-        if (!FileHolds(outputPath, header))
-            throw std::runtime_error(outputPath + " is out of date");
-        return 0;
+        const std::vector<std::string> differences =
+            OutputDifferences(outputPath, header, keys, options);
+        if (differences.empty()) return 0;
+        std::cerr << "Error: " << outputPath << " is out of date\n";
+        for (const std::string& line : differences) std::cerr << "  " << line << "\n";
+        std::cerr << "  " << RegenerateLine(args) << "\n";
+        return 1;
     }
     WriteOutputFile(outputPath, header);
     return 0;
 }
 
-int Run(const std::vector<std::string>& args) {
+// failureStatus is what a failure then ends with: 2 under --check, which
+// keeps 1 for an output that is out of date, as cmp and diff do.
+int Run(const std::vector<std::string>& args, int& failureStatus) {
+    failureStatus = AsksForCheck(args) ? 2 : 1;
     // Response files are read before any option is looked at, so that they may
     // hold options too.
-    const CommandLine commandLine = ParseCommandLine(ExpandResponseFiles(args));
+    const std::vector<std::string> expanded = ExpandResponseFiles(args);
+    failureStatus = AsksForCheck(expanded) ? 2 : 1;
+    const CommandLine commandLine = ParseCommandLine(expanded);
     if (commandLine.help) {
         std::cout << kUsage << kHelp;
         return 0;
@@ -49,15 +113,19 @@ int Run(const std::vector<std::string>& args) {
     }
     if (commandLine.paths.size() < 2) {
         std::cerr << kUsage;
-        return 1;
+        return failureStatus;
     }
     const std::string& outputPath = commandLine.paths.front();
+    const std::vector<std::string> keyPaths(commandLine.paths.begin() + 1, commandLine.paths.end());
+    CheckKeyPaths(outputPath, keyPaths);
 
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
-    const std::vector<std::string> keyPaths(commandLine.paths.begin() + 1, commandLine.paths.end());
     std::vector<Ed25519PublicKey> publicKeys =
         ReadPublicKeys(keyPaths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
+    // After the keys, whose own faults come first, and before the output.
+    CheckKeyNames(keyPaths);
+
     // Memory that runs out is said in words, with what the run was doing; the
     // keys are let go first, so that the message finds room.
     KeyList keys;
@@ -66,7 +134,7 @@ int Run(const std::vector<std::string>& args) {
         for (std::size_t i = 0; i < keyPaths.size(); ++i)
             keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
         std::vector<Ed25519PublicKey>().swap(publicKeys);
-        return WriteOrCheck(outputPath, keys, commandLine);
+        return WriteOrCheck(outputPath, keys, commandLine, args);
     } catch (const std::bad_alloc&) {
         KeyList().swap(keys);
         std::vector<Ed25519PublicKey>().swap(publicKeys);
@@ -75,26 +143,18 @@ int Run(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-
-std::string KeyNameFromPath(const std::string& path) {
-    std::size_t begin = path.size();
-    while (begin > 0 && path[begin - 1] != '/' && path[begin - 1] != '\\') --begin;
-    const std::size_t dot = path.rfind('.');
-    const std::size_t end = dot != std::string::npos && dot >= begin ? dot : path.size();
-    return path.substr(begin, end - begin);
-}
-
 }  // namespace pembake
 
 int main(int argc, char* argv[]) {
+    int failureStatus = 1;
     try {
-        return pembake::Run(pembake::CommandLineArguments(argc, argv));
+        return pembake::Run(pembake::CommandLineArguments(argc, argv), failureStatus);
     } catch (const std::bad_alloc&) {
         // Before the keys: in the response files or the options.
         std::cerr << "Error: out of memory while reading the command line\n";
-        return 1;
+        return failureStatus;
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
-        return 1;
+        return failureStatus;
     }
 }

@@ -121,11 +121,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads th
 int gLockDescriptor = -1;
 
 // The signals whose default action ends the process, besides the real-time
-// ones. SIGKILL and SIGSTOP cannot be caught; SIGXFSZ is ignored instead, so
-// that a write past the file size limit fails with EFBIG and is reported.
+// ones. SIGKILL and SIGSTOP cannot be caught; SIGXFSZ and SIGPIPE are ignored
+// instead, so that a write past the file size limit fails with EFBIG, and one
+// to a closed pipe with EPIPE, and is reported.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
-    SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -161,6 +162,13 @@ void HandleIfDefault(int number, void (*handler)(int)) {
     sigaction(number, &action, nullptr);
 }
 
+// The signals of a failing write, ignored so that the write reports the
+// failure; a handler already set stays.
+void IgnoreWriteFailureSignals() {
+    HandleIfDefault(SIGXFSZ, SIG_IGN);
+    HandleIfDefault(SIGPIPE, SIG_IGN);
+}
+
 // Once: every ending signal removes the temporary file.
 void HandleEndingSignals() {
     static bool handled = false;
@@ -171,7 +179,7 @@ void HandleEndingSignals() {
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
         HandleIfDefault(number, RemoveTemporaryAndEnd);
 #endif
-    HandleIfDefault(SIGXFSZ, SIG_IGN);
+    IgnoreWriteFailureSignals();
 }
 
 // Takes the lock of a file just created, which a run that cleans up holds
@@ -254,6 +262,7 @@ int DescriptorNamedBy(std::string_view path) {
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
+    IgnoreWriteFailureSignals();
     while (!bytes.empty()) {
         const ssize_t written =
             RetryOnInterrupt([&] { return write(descriptor, bytes.data(), bytes.size()); });

@@ -339,6 +339,9 @@ FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
 int DescriptorNamedBy(std::string_view) { return -1; }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
+    // Standard output is in text mode, which would turn each LF into CRLF:
+    // the header is the same bytes wherever it goes.
+    _setmode(descriptor, _O_BINARY);
     while (!bytes.empty()) {
         const unsigned int count =
             bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned int>(bytes.size());

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "key_text.h"
 #include "platform.h"
 #include "text_helpers.h"
 
@@ -22,6 +23,19 @@ std::string ReadResponseFile(const std::string& path) {
         if (count < 0) throw std::runtime_error("Cannot open: " + path);
         if (count == 0) return bytes;
         bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+}
+
+// Refuses a response file that is not UTF-8, as paths are: UTF-16, which
+// PowerShell 5's '>' writes, or a line in a legacy code page, which cmd's
+// "dir /b >" writes.
+void CheckEncoding(const std::string& path, std::string_view bytes) {
+    if (BeginsLikeUtf16(bytes))
+        throw std::runtime_error(path + ": response file in UTF-16; it must be UTF-8");
+    for (const NumberedLine& line : NonBlankLines(WithoutByteOrderMark(bytes))) {
+        if (!IsUtf8(line.text))
+            throw std::runtime_error(path + ": line " + std::to_string(line.number) +
+                                     " is not UTF-8; a response file must be UTF-8");
     }
 }
 
@@ -50,9 +64,13 @@ std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arg
             expanded.push_back(arg);
         } else if (StartsWith(arg, "@@")) {
             expanded.push_back(arg.substr(1));
+        } else if (arg == "@") {
+            throw std::runtime_error("@ needs a file name: @FILE stands for the lines of FILE");
         } else {
-            const std::vector<std::string> lines =
-                ResponseFileArguments(ReadResponseFile(arg.substr(1)));
+            const std::string path = arg.substr(1);
+            const std::string bytes = ReadResponseFile(path);
+            CheckEncoding(path, bytes);
+            const std::vector<std::string> lines = ResponseFileArguments(bytes);
             expanded.insert(expanded.end(), lines.begin(), lines.end());
         }
     }

@@ -74,6 +74,40 @@ inline void AppendUtf8(char32_t code, std::string& out) {
     }
 }
 
+// The length of the UTF-8 sequence at text[at], with its code point in code;
+// 0 when none begins there. Only the one spelling of a Unicode scalar value
+// counts: encoding code again must give the same bytes, which rules out
+// overlong forms, and surrogates are no scalar values.
+inline std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& code) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC0 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                                             : 4;
+    if (length == 0 || at + length > text.size()) return 0;
+    code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
+        if ((byte & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte & 0x3F);
+    }
+    std::string encoded;
+    AppendUtf8(code, encoded);
+    const bool scalar = code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    return scalar && encoded == text.substr(at, length) ? length : 0;
+}
+
+inline bool IsUtf8(std::string_view text) {
+    char32_t code = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, at, code);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 // The runs of characters between whitespace.
 inline std::vector<std::string_view> Words(std::string_view text) {
     std::vector<std::string_view> words;

@@ -17,6 +17,7 @@
 #endif
 
 #include "command_line.h"
+#include "key_name.h"
 #include "key_set.h"
 #include "test_support.h"
 
@@ -24,12 +25,6 @@ namespace pembake::test {
 namespace {
 
 const std::string kUsage = "Usage: pembake <output.h> <key1.pem> [key2.pem ...]\n";
-
-// The name of the key that the last argument holds.
-std::string KeyNameFromArgs(const std::vector<std::string>& args) {
-    const std::string& path = args.back();
-    return path.substr(0, path.rfind('.'));
-}
 
 class CommandLineTest : public TempDirTest {
 protected:
@@ -119,9 +114,9 @@ TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
     std::filesystem::create_directories(At("dir.d"));
     // On Windows this is keys/beta.pem; elsewhere a file whose name holds a backslash.
     const std::vector<std::string> kPaths = {
-        "keys/release.pem", "keys\\beta.pem", "a.b.pem", "noext", ".pem", "dir.d/key",
+        "keys/release.pem", "keys\\beta.pem", "noext", "dir.d/key", "dir.d/k2.pub",
     };
-    const std::vector<std::string> kNames = {"release", "beta", "a.b", "noext", "", "key"};
+    const std::vector<std::string> kNames = {"release", "beta", "noext", "key", "k2"};
     std::vector<std::string> args = {"keys.h"};
     for (const auto& path : kPaths) {
         WriteFile(At(path), kFixtureKeyPem);
@@ -138,18 +133,45 @@ TEST_F(CommandLineTest, NamesKeysAfterTheirFilesInCommandLineOrder) {
     const std::string header = ReadFile(At("keys.h"));
     EXPECT_NE(header.find(constants + "\n"), std::string::npos) << header;
     EXPECT_NE(header.find("AllDefaultKeys = {{\n" + entries + "}};\n"), std::string::npos);
-    EXPECT_NE(header.find("AllDefaultKeysSize = 6;\n"), std::string::npos);
+    EXPECT_NE(header.find("AllDefaultKeysSize = 5;\n"), std::string::npos);
 }
 
-TEST_F(CommandLineTest, TheSameKeyTwiceGivesTwoEntries) {
+// Names that would give a header that does not compile are refused after the
+// keys are read and before the output is touched; the tables of names are in
+// key_name_test.cpp.
+TEST_F(CommandLineTest, NamesThatWouldNotCompileAreRefused) {
+    std::filesystem::create_directories(At("old"));
+    WriteFile(At("release-2024.pem"), kFixtureKeyPem);
     WriteFile(At("k.pem"), kFixtureKeyPem);
-    const RunResult result = RunPembake({"keys.h", "k.pem", "k.pem"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    const std::string header = ReadFile(At("keys.h"));
-    EXPECT_NE(header.find(ConstantLine("k", kFixtureKeyHex) + ConstantLine("k", kFixtureKeyHex)),
-              std::string::npos);
-    EXPECT_NE(header.find(EntryLine("k") + EntryLine("k")), std::string::npos);
+    WriteFile(At("old/k.pem"), kOtherKeyPem);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } kCases[] = {
+        {{"keys.h", "release-2024.pem"},
+         "Error: release-2024.pem gives the key name \"release-2024\", which is not a C++ "
+         "identifier: it holds \"-\"\n"},
+        {{"keys.h", "k.pem", "old/k.pem"},
+         "Error: key files k.pem and old/k.pem both give the key name \"k\"; the keys of one "
+         "header need distinct names\n"},
+        {{"keys.h", "k.pem", "k.pem"},
+         "Error: key files k.pem and k.pem both give the key name \"k\"; the keys of one "
+         "header need distinct names\n"},
+    };
+    for (const auto& c : kCases) {
+        for (const bool exists : {false, true}) {
+            std::filesystem::remove(At("keys.h"));
+            if (exists) WriteFile(At("keys.h"), kOldOutput);
+            const RunResult result = RunPembake(c.args);
+            EXPECT_EQ(result.status, 1) << c.args.back();
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(std::filesystem::exists(At("keys.h")), exists);
+            if (exists) {
+                EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput);
+            }
+        }
+    }
 }
 
 TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
@@ -249,8 +271,11 @@ TEST_F(CommandLineTest, ReadingStopsAtTheEndLineWithoutWaitingForMore) {
 
 TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
     WriteFile(At("k.pem"), kFixtureKeyPem);
-    WriteFile(At("--x.pem"), kFixtureKeyPem);
+    std::filesystem::create_directories(At("--keys"));
+    WriteFile(At("--keys/x.pem"), kFixtureKeyPem);
     const std::string kInvalid = "Error: invalid namespace: ";
+    const std::string kLate =
+        "  options go before the output path: pembake [options] <output.h> <key files>\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -273,9 +298,14 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
          "i.h",
          "a_b::Linux::std2::_k"},
         {{"--", "--d.h", "k.pem"}, 0, "", "--d.h", ""},
-        {{"e.h", "--x.pem"}, 0, "", "e.h", ""},
-        {{"-o.h", "k.pem"}, 0, "", "-o.h", ""},
-        {{"f.h", "--namespace", "x"}, 1, "Error: Cannot open: --namespace\n", "", ""},
+        {{"e.h", "--keys/x.pem"}, 0, "", "e.h", ""},
+        {{"--", "-o.h", "k.pem"}, 0, "", "-o.h", ""},
+        {{"-o.h", "k.pem"}, 1, "Error: unknown option: -o.h\n" + kUsage, "", ""},
+        {{"-x", "g.h", "k.pem"}, 1, "Error: unknown option: -x\n" + kUsage, "", ""},
+        {{"--bytes", "-n", "g.h", "k.pem"}, 1, "Error: unknown option: -n\n" + kUsage, "", ""},
+        {{"f.h", "--namespace", "x"}, 1, "Error: Cannot open: --namespace\n" + kLate, "", ""},
+        {{"g.h", "k.pem", "--bytes"}, 1, "Error: Cannot open: --bytes\n" + kLate, "", ""},
+        {{"g.h", "-h"}, 1, "Error: Cannot open: -h\n" + kLate, "", ""},
         {{"--bogus", "g.h", "k.pem"}, 1, "Error: unknown option: --bogus\n" + kUsage, "", ""},
         {{"--namespacex=a", "g.h", "k.pem"},
          1,
@@ -303,7 +333,7 @@ TEST_F(CommandLineTest, OptionsComeBeforeTheOutputPath) {
         const std::string header = ReadFile(At(c.output));
         const std::string opening = "namespace " + c.nameSpace + " {\n";
         EXPECT_EQ(header.find(opening) != std::string::npos, !c.nameSpace.empty()) << c.output;
-        EXPECT_NE(header.find(ConstantLine(KeyNameFromArgs(c.args), kFixtureKeyHex)),
+        EXPECT_NE(header.find(ConstantLine(KeyNameFromPath(c.args.back()), kFixtureKeyHex)),
                   std::string::npos);
     }
     // No error left a file behind.
@@ -329,7 +359,7 @@ TEST_F(CommandLineTest, AnInvalidNamespaceIsRefusedBeforeAnyKeyIsRead) {
         "ключ", "a::1b", ":", "a:b",
         // Reserved to the implementation: a double underscore anywhere, an
         // underscore and a capital letter at the start, std.
-        "a__b", "__keys", "keys__", "a::b__c", "_Keys", "a::_K", "std", "std::keys", "a::std",
+        "a__b", "__keys", "keys__", "a::b__c", "_Keys", "_A", "a::_K", "std", "std::keys", "a::std",
         // Beside the program's main function.
         "main", "main::keys",
         // Macros in GCC's and Clang's GNU modes.
@@ -394,6 +424,16 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     for (const char* mention : {"--namespace NAME", "--bytes", "--check", "--allow-test-keys",
                                 "--help", "--version", "--  ", "@FILE", "@@x", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+
+    // -h is --help, wherever it stands among the options, and writes no file.
+    for (const auto& args : {std::vector<std::string>{"-h"},
+                             std::vector<std::string>{"--bytes", "-h", "out.h", "k.pem"}}) {
+        const RunResult shortHelp = RunPembake(args);
+        EXPECT_EQ(shortHelp.status, 0);
+        EXPECT_EQ(shortHelp.err, "");
+        EXPECT_EQ(shortHelp.out, help.out);
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("-h")));
 
     const RunResult version = RunPembake({"--version", "ignored.h", "ignored.pem"});
     EXPECT_EQ(version.status, 0);

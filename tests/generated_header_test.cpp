@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "key_name.h"
 #include "test_support.h"
+#include "text_helpers.h"
 
 namespace pembake::test {
 namespace {
@@ -124,6 +126,52 @@ TEST_F(GeneratedHeaderTest, TwoNamespacedKeySetsStayApart) {
     EXPECT_EQ(ran.status, 0);
     const std::string bothKeys = kFixtureKeyHex + " " + kOtherKeyHex + "\n";
     EXPECT_EQ(ran.out, bothKeys + bothKeys);
+}
+
+// Every kind of name that the tool takes compiles, with g++ and clang++ as
+// C++17 and C++20, warnings as errors: ASCII names, a keyword and a reserved
+// name (which never stand alone), and the first and last letter of each range
+// beyond ASCII, first in a name and after an ASCII letter; --bytes and a
+// namespace add the NAME_bytes constants.
+TEST_F(GeneratedHeaderTest, EveryNameThatTheToolTakesCompiles) {
+    if (std::string(HOST_CXX).empty()) GTEST_SKIP() << "no host C++ compiler to try the header";
+    std::vector<std::string> compilers;
+    for (const char* compiler : {"g++", "clang++"}) {
+        if (Run({"/bin/sh", "-c", std::string("command -v ") + compiler}).status == 0)
+            compilers.push_back(compiler);
+    }
+    if (compilers.size() < 2) GTEST_SKIP() << "needs both g++ and clang++";
+
+    std::vector<std::string> names = {"_", "_9", "K", "z_Z0", "class", "_Upper", "a__b"};
+    for (const CodeRange& range : kLettersBeyondAscii) {
+        std::vector<char32_t> codes = {range.first};
+        if (range.last != range.first) codes.push_back(range.last);
+        for (const char32_t code : codes) {
+            std::string letter;
+            AppendUtf8(code, letter);
+            names.push_back(letter + "1");
+            names.push_back("a" + letter);
+        }
+    }
+    std::vector<std::string> args = {"--bytes", "--namespace", "app::keys", "keys.h"};
+    for (const std::string& name : names) {
+        const auto path = At("") / std::filesystem::u8path(name + ".pem");
+        WriteFile(path, kFixtureKeyPem);
+        args.push_back(name + ".pem");
+    }
+    const RunResult baked = RunPembake(args);
+    ASSERT_EQ(baked.status, 0) << baked.err;
+    WriteFile(At("main.cpp"),
+              "#include \"keys.h\"\nstatic_assert(app::keys::AllDefaultKeysSize == " +
+                  std::to_string(names.size()) + ");\nint main() {}\n");
+    for (const std::string& compiler : compilers) {
+        for (const char* standard : {"-std=c++17", "-std=c++20"}) {
+            const RunResult compiled = Run({compiler, standard, "-Wall", "-Wextra", "-Wpedantic",
+                                            "-Werror", "-fsyntax-only", "main.cpp"});
+            EXPECT_EQ(compiled.status, 0) << compiler << " " << standard << ": " << compiled.err;
+            EXPECT_EQ(compiled.err, "") << compiler << " " << standard;
+        }
+    }
 }
 
 }  // namespace

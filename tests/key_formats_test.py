@@ -348,14 +348,15 @@ class KeyFormatsTest(unittest.TestCase):
                            os.devnull, "-o", ppk, cwd=self.work)
                 self.assertEqual(made.returncode, 0, made.stderr)
                 for output in ("public", "public-openssh"):
+                    # A key file's name is its key's, which takes no hyphen.
                     out = run("puttygen", ppk, "-O", output, "-o",
-                              f"putty{version}_{output}.pub", cwd=self.work)
+                              f"putty{version}_{output.replace('-', '_')}.pub", cwd=self.work)
                     self.assertEqual(out.returncode, 0, out.stderr)
-                with open(self.path(f"putty{version}_public-openssh.pub"), "rb") as pub:
+                with open(self.path(f"putty{version}_public_openssh.pub"), "rb") as pub:
                     key = serialization.load_ssh_public_key(pub.read())
                 expected = key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
                 self.assertEqual(self.bake(f"putty{version}_public.pub"), expected)
-                self.assertEqual(self.bake(f"putty{version}_public-openssh.pub"), expected)
+                self.assertEqual(self.bake(f"putty{version}_public_openssh.pub"), expected)
 
     def test_ssh_files_refused_with_their_own_message(self):
         line, _ = self.ssh_keygen_key()

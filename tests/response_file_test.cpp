@@ -12,12 +12,22 @@
 namespace pembake::test {
 namespace {
 
+// ASCII text as UTF-16LE with its byte order mark.
+std::string Utf16LittleEndian(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) bytes += std::string(1, c) + '\0';
+    return bytes;
+}
+
 class ResponseFileTest : public TempDirTest {
 protected:
     ResponseFileTest() {
         WriteFile(At("a.pem"), kFixtureKeyPem);
         WriteFile(At("b.pem"), kOtherKeyPem);
-        WriteFile(At("@at.pem"), kFixtureKeyPem);
+        // A key file whose path begins with @, in a folder so that its name,
+        // c, is an identifier.
+        std::filesystem::create_directories(At("@at"));
+        WriteFile(At("@at/c.pem"), kFixtureKeyPem);
         std::filesystem::create_directories(At("folder"));
     }
 };
@@ -37,13 +47,13 @@ TEST_F(ResponseFileTest, ExpandsToTheArgumentsOnItsLines) {
         {{{"r", ""}}, {"out.h", "@r", "a.pem"}, {"out.h", "a.pem"}},
         // Options too, and any mix with plain arguments and other response files.
         {{{"opts", "--namespace\nkeys\n--bytes\n"}, {"keys", "b.pem\na.pem\n"}},
-         {"@opts", "out.h", "a.pem", "@keys", "b.pem"},
-         {"--namespace", "keys", "--bytes", "out.h", "a.pem", "b.pem", "a.pem", "b.pem"}},
-        {{{"r", "a.pem\n"}}, {"out.h", "@r", "@r", "@r"}, {"out.h", "a.pem", "a.pem", "a.pem"}},
+         {"@opts", "out.h", "@keys"},
+         {"--namespace", "keys", "--bytes", "out.h", "b.pem", "a.pem"}},
+        {{{"r", "a.pem\n"}, {"s", "b.pem\n"}}, {"out.h", "@r", "@s"}, {"out.h", "a.pem", "b.pem"}},
         // @@ for an argument that begins with @, and a response file's lines
         // as they are; a -- before the output ends expansion as it ends options.
-        {{}, {"out.h", "@@at.pem"}, {"--", "out.h", "@at.pem"}},
-        {{{"r", "@at.pem\n"}}, {"out.h", "@r"}, {"--", "out.h", "@at.pem"}},
+        {{}, {"out.h", "@@at/c.pem"}, {"--", "out.h", "@at/c.pem"}},
+        {{{"r", "@at/c.pem\n"}}, {"out.h", "@r"}, {"--", "out.h", "@at/c.pem"}},
         // A -- in a response file ends the options only: later @FILE still expand.
         {{{"r", "--\nout.h\n"}, {"k", "a.pem\n"}}, {"@r", "@k"}, {"out.h", "a.pem"}},
     };
@@ -58,9 +68,9 @@ TEST_F(ResponseFileTest, ExpandsToTheArgumentsOnItsLines) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ReadFile(At("out.h")), expected) << c.args[0] << " " << c.args.back();
     }
-    // The -- above does pass @at.pem through unexpanded.
-    ASSERT_EQ(RunPembake({"--", "out.h", "@at.pem"}).status, 0);
-    EXPECT_NE(ReadFile(At("out.h")).find(ConstantLine("@at", kFixtureKeyHex)), std::string::npos);
+    // The -- above does pass @at/c.pem through unexpanded.
+    ASSERT_EQ(RunPembake({"--", "out.h", "@at/c.pem"}).status, 0);
+    EXPECT_NE(ReadFile(At("out.h")).find(ConstantLine("c", kFixtureKeyHex)), std::string::npos);
 }
 
 TEST_F(ResponseFileTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
@@ -75,8 +85,8 @@ TEST_F(ResponseFileTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
         {{}, {"@folder"}, "Error: Cannot open: folder\n"},
         // A response file names no other response file, and after -- nothing expands.
         {{{"r", "keys.h\n@inner\n"}}, {"@r"}, "Error: Cannot open: @inner\n"},
-        {{{"r", "keys.h\n@@at.pem\n"}}, {"@r"}, "Error: Cannot open: @@at.pem\n"},
-        {{}, {"--", "keys.h", "@@at.pem"}, "Error: Cannot open: @@at.pem\n"},
+        {{{"r", "keys.h\n@@at/c.pem\n"}}, {"@r"}, "Error: Cannot open: @@at/c.pem\n"},
+        {{}, {"--", "keys.h", "@@at/c.pem"}, "Error: Cannot open: @@at/c.pem\n"},
         {{}, {"--", "keys.h", "@inner"}, "Error: Cannot open: @inner\n"},
         // Each line is a path as it is, spaces and all.
         {{{"r", "keys.h\n a.pem\na.pem \n"}}, {"@r"}, "Error: Cannot open:  a.pem\n"},
@@ -84,6 +94,18 @@ TEST_F(ResponseFileTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
         {{{"r", "a.pem\nb.pem\n"}},
          {"@r"},
          "Error: a.pem: refusing to overwrite a PEM file with a header\n"},
+        {{{"r", "keys.h\na.pem\nkeys.h\n"}},
+         {"@r"},
+         "Error: keys.h is both the output and a key file: the first path is the output, every "
+         "further one a key file\n"},
+        {{}, {"@"}, "Error: @ needs a file name: @FILE stands for the lines of FILE\n"},
+        // As PowerShell 5's '>' writes it, and as cmd writes a name in code page 1252.
+        {{{"r", Utf16LittleEndian("keys.h\na.pem\n")}},
+         {"@r"},
+         "Error: r: response file in UTF-16; it must be UTF-8\n"},
+        {{{"r", "keys.h\n\ncaf\xE9.pem\n"}},
+         {"keys.h", "a.pem", "@r"},
+         "Error: r: line 3 is not UTF-8; a response file must be UTF-8\n"},
     };
     for (const auto& c : kCases) {
         for (const auto& [name, text] : c.files) WriteFile(At(name), text);
@@ -98,14 +120,17 @@ TEST_F(ResponseFileTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
     EXPECT_FALSE(std::filesystem::exists(At("out.h")));
 }
 
-// Far more keys than any command line holds: the same two key files, named
-// again and again, as the build's response files name thousands of keys.
+// Far more keys than any command line holds, as the build's response files
+// name thousands of keys: 20,000 key files, the two keys by turns, a hundred
+// to a folder, since Wine looks a name up in its folder's whole listing.
 TEST_F(ResponseFileTest, TakesTwentyThousandKeys) {
-    const auto keyLines = [](std::size_t count) {
-        std::vector<std::string> keys;
-        for (std::size_t i = 0; i < count; ++i) keys.push_back(i % 2 == 0 ? "a.pem" : "b.pem");
-        return keys;
-    };
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        const std::string folder = "d" + std::to_string(i / 100);
+        if (i % 100 == 0) std::filesystem::create_directories(At(folder));
+        keys.push_back(folder + "/k" + std::to_string(i) + ".pem");
+        WriteFile(At(keys.back()), i % 2 == 0 ? kFixtureKeyPem : kOtherKeyPem);
+    }
     const auto responseFile = [](const std::vector<std::string>& lines) {
         std::string text;
         for (const auto& line : lines) text += line + "\n";
@@ -114,7 +139,7 @@ TEST_F(ResponseFileTest, TakesTwentyThousandKeys) {
 
     // Few enough for a plain command line, on Windows too.
     std::vector<std::string> plain = {"plain.h"};
-    const std::vector<std::string> few = keyLines(500);
+    const std::vector<std::string> few(keys.begin(), keys.begin() + 500);
     plain.insert(plain.end(), few.begin(), few.end());
     ASSERT_EQ(RunPembake(plain).status, 0);
     WriteFile(At("few.rsp"), responseFile(few));
@@ -123,7 +148,6 @@ TEST_F(ResponseFileTest, TakesTwentyThousandKeys) {
     EXPECT_EQ(ReadFile(At("few.h")), plainHeader);
 
     std::vector<std::string> many = {"many.h"};
-    const std::vector<std::string> keys = keyLines(20000);
     many.insert(many.end(), keys.begin(), keys.end());
     WriteFile(At("many.rsp"), responseFile(many));
     const RunResult result = RunPembake({"@many.rsp"});
@@ -132,13 +156,13 @@ TEST_F(ResponseFileTest, TakesTwentyThousandKeys) {
 
     std::string constants;
     std::string entries;
-    for (const auto& key : keys) {
-        const std::string name = key.substr(0, 1);
-        constants += ConstantLine(name, name == "a" ? kFixtureKeyHex : kOtherKeyHex);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string name = "k" + std::to_string(i);
+        constants += ConstantLine(name, i % 2 == 0 ? kFixtureKeyHex : kOtherKeyHex);
         entries += EntryLine(name);
     }
     const std::string opening =
-        plainHeader.substr(0, plainHeader.find(ConstantLine("a", kFixtureKeyHex)));
+        plainHeader.substr(0, plainHeader.find(ConstantLine("k0", kFixtureKeyHex)));
     EXPECT_EQ(ReadFile(At("many.h")),
               opening + constants +
                   "\n"
