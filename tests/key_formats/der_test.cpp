@@ -13,10 +13,11 @@ TEST_F(DerKeyTest, ReadsTheSubjectPublicKeyInfo) {
     EXPECT_EQ(Read(DerOf(kFixtureKeyBytes)), kFixtureKeyHex);
 }
 
-// DER is told by its exact size: a byte more is no DER at all, and 32 of its
-// bytes must not become a key.
-TEST_F(DerKeyTest, ABytePastTheKeyIsNoDer) {
-    EXPECT_EQ(Read(DerOf(kFixtureKeyBytes) + "\n"), "No PEM body found in: " + KeyPath());
+// A byte more than the outer SEQUENCE holds is no key: 32 of its bytes must not
+// become one.
+TEST_F(DerKeyTest, ABytePastTheKeyIsRefused) {
+    EXPECT_EQ(Read(DerOf(kFixtureKeyBytes) + "\n"),
+              KeyPath() + ": malformed DER (data after the outer SEQUENCE)");
 }
 
 }  // namespace
