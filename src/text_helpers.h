@@ -74,6 +74,39 @@ inline void AppendUtf8(char32_t code, std::string& out) {
     }
 }
 
+// The length of the UTF-8 sequence at the start of text when it is a
+// well-formed one of a printable character, tab or line end; 0 otherwise.
+inline std::size_t PrintableCharacterSize(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return (lead >= ' ' && lead != 0x7F) || lead == '\t' || lead == '\n' || lead == '\r';
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (size == 0 || lead > 0xF4 || text.size() < size) return 0;
+    char32_t code = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = code >= kSmallest[size] && code <= 0x10FFFF &&
+                       !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code < 0xA0);
+    return valid ? size : 0;
+}
+
+// Whether text, after any byte order mark, is printable UTF-8 with tabs and
+// line ends and ends in a line end: what an editor or a shell writes.
+inline bool IsTextWithLineEnds(std::string_view text) {
+    text = WithoutByteOrderMark(text);
+    if (text.empty() || text.back() != '\n') return false;
+    while (!text.empty()) {
+        const std::size_t size = PrintableCharacterSize(text);
+        if (size == 0) return false;
+        text.remove_prefix(size);
+    }
+    return true;
+}
+
 // The runs of characters between whitespace.
 inline std::vector<std::string_view> Words(std::string_view text) {
     std::vector<std::string_view> words;

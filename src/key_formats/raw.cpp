@@ -52,11 +52,13 @@ KeyReading ReadToken(std::string_view token, const std::string& path) {
 
 bool IsTextByte(char c) { return (c >= ' ' && c <= '~') || c == '\t' || c == '\r' || c == '\n'; }
 
-// The key's own bytes, as a libsodium program writes them with fwrite. Only a
-// byte that no text file holds tells them from a text file of the same size,
-// whose every reader has had its say by then.
+// The key's own bytes, as a libsodium program writes them with fwrite. Text
+// of the same size, printable ASCII or printable UTF-8 ending in a line end,
+// is no key: a random key looks like it with a chance far below one in a
+// million million.
 KeyReading ReadBinary(std::string_view bytes, const std::string& path) {
-    if (std::all_of(bytes.begin(), bytes.end(), IsTextByte)) return NotThisFormat{};
+    if (std::all_of(bytes.begin(), bytes.end(), IsTextByte) || IsTextWithLineEnds(bytes))
+        return NotThisFormat{};
     if (bytes.size() == kKeySize) return KeyAtEnd(bytes);
     if (bytes.size() == 2 * kKeySize) return Refusal(path, std::string(kRawSecretKey));
     return NotThisFormat{};
