@@ -20,5 +20,23 @@ TEST_F(DerKeyTest, ABytePastTheKeyIsRefused) {
               KeyPath() + ": malformed DER (data after the outer SEQUENCE)");
 }
 
+// A PKCS#8 private key, v1 as openssl writes it and v2 with the public key
+// inside, is refused as the private key it is.
+TEST_F(DerKeyTest, RefusesPrivateKeysOfEitherVersion) {
+    const std::string kSeed = kOtherKeyBytes;
+    const std::string kCases[] = {
+        BytesOfHex("302e020100300506032b657004220420") + kSeed,
+        BytesOfHex("3051020101300506032b657004220420") + kSeed + BytesOfHex("812100") +
+            kFixtureKeyBytes,
+    };
+    for (const auto& der : kCases) {
+        EXPECT_EQ(Read(der), KeyPath() +
+                                 ": DER private key, not a public key; get the public key with: "
+                                 "openssl pkey -inform DER -in " +
+                                 KeyPath() + " -pubout -out public.pem")
+            << HexOf(der);
+    }
+}
+
 }  // namespace
 }  // namespace pembake::test
