@@ -197,6 +197,32 @@ using PemKeyTest = test::KeyFileTest;
 TEST_F(PemKeyTest, ReadsTheFirstBlock) {
     EXPECT_EQ(Read(kFixtureKeyPem), kFixtureKeyHex);
     EXPECT_EQ(Read("\xEF\xBB\xBF" + kFixtureKeyPem), kFixtureKeyHex);
+    EXPECT_EQ(Read("Public-Key: (256 bit)\n# made by hand\n\n" + kFixtureKeyPem), kFixtureKeyHex);
+}
+
+// cat id.pub other.pem > id.pub: the key that the first format's own tools
+// read is not the PEM's, so the file holds two.
+TEST_F(PemKeyTest, AKeyOfAnotherFormatBeforeTheBlockIsASecondKey) {
+    const std::string& key = test::kOtherKeyBytes;
+    const std::string kBefore[] = {
+        test::OpenSshLineOf(key) + " me@host\n",
+        "restrict " + test::OpenSshLineOf(key) + "\n",
+        test::SignatureToolFileOf(key, "minisign public key 0807060504030201"),
+        test::SignatureToolFileOf(key, "signify public key"),
+        test::Base64(test::SignatureToolFileOf(key, "minisign public key 0807060504030201")) + "\n",
+        "---- BEGIN SSH2 PUBLIC KEY ----\n" + test::Base64(test::OpenSshBlobOf(key)) +
+            "\n---- END SSH2 PUBLIC KEY ----\n",
+        "{\"kty\":\"OKP\",\"crv\":\"Ed25519\",\"x\":\"" + test::UrlSafeBase64(key).substr(0, 43) +
+            "\"}\n",
+        "k4.public." + test::UrlSafeBase64(key).substr(0, 43) + "\n",
+        test::HexOf(key) + "\n",
+        test::Base64(key) + "\n",
+    };
+    for (const auto& before : kBefore) {
+        EXPECT_EQ(Read(before + kFixtureKeyPem),
+                  KeyPath() + ": holds more than one key; give each key a file of its own")
+            << before;
+    }
 }
 
 }  // namespace
