@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -107,10 +108,19 @@ Claim ClaimOf(std::string bytes, const std::string& path) {
     return {{}, NotThisFormat{}};
 }
 
+// Running out of memory is a failure of this file, named as every other is.
+Claim ClaimOfFile(const std::string& path) {
+    try {
+        return ClaimOf(ReadKeyFile(path), path);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(path + ": out of memory reading the key file");
+    }
+}
+
 }  // namespace
 
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
-    const Claim claim = ClaimOf(ReadKeyFile(path), path);
+    const Claim claim = ClaimOfFile(path);
     if (std::holds_alternative<NotThisFormat>(claim.reading))
         throw std::runtime_error("No PEM body found in: " + path);
     const Ed25519PublicKey key = KeyOrRefusal(claim.reading);
