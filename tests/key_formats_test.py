@@ -3,7 +3,7 @@
 Python's cryptography, ssh-keygen, minisign, signify, tor, libsodium, jwcrypto
 and age-keygen, and on the secret keys and malformed files it must refuse.
 
-usage: key_formats_test.py <pembake> <work dir> <C++ compiler>"""
+usage: key_formats_test.py <pembake> <work dir> <C++ compiler> [ON when sanitized]"""
 import base64
 import ctypes
 import ctypes.util
@@ -18,6 +18,7 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519
 
 PEMBAKE, WORK, CXX = sys.argv[1:4]
+SANITIZED = sys.argv[4:5] == ["ON"]
 # A header that an earlier run wrote, which pembake may replace.
 OLD_OUTPUT = ("#pragma once\n\n#include <string_view>\n#include <array>\n#include <cstddef>\n\n"
               "// Auto-generated \u2014 do not edit\n\n"
@@ -798,6 +799,23 @@ class AlteredFilesTest(KeyFileCase):
         self.write("sk.rfc", exported.stdout)
         self.assert_refused("sk.rfc", "sk.rfc: OpenSSH key of type sk-ssh-ed25519@openssh.com, "
                                       "not ssh-ed25519")
+
+    @unittest.skipIf(SANITIZED, "the sanitizers' memory swamps the tool's")
+    @unittest.skipUnless(os.path.exists("/usr/bin/time"), "no GNU time to measure with")
+    def test_a_large_file_that_is_no_key_costs_about_its_size(self):
+        size = 24 << 20
+        files = {"lines.txt": b"a\n" * (size // 2), "words.txt": b"a " * (size // 2),
+                 "comments.pub": b"#\n" * (size // 2),
+                 "utf16.txt": b"\xff\xfe" + ("a\n" * (size // 4 - 1)).encode("utf-16-le")}
+        for name, data in files.items():
+            with self.subTest(name):
+                self.write(name, data)
+                measured = run("/usr/bin/time", "-v", PEMBAKE, "keys.h", name, cwd=self.work)
+                self.assertEqual(measured.returncode, 1)
+                err = measured.stderr.decode()
+                self.assertTrue(err.startswith(f"Error: No PEM body found in: {name}\n"), err)
+                peak = int(err.split("Maximum resident set size (kbytes): ")[1].split()[0])
+                self.assertLessEqual(peak * 1024, 3 * len(data) + (16 << 20), name)
 
     def test_text_placeholders_are_no_keys(self):
         placeholders = {f"ps{n}.key": "\ufeffplaceholder{n}\r\n".format(n=n).encode("utf-16-le")
