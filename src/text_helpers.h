@@ -121,6 +121,14 @@ inline bool IsTextWithLineEnds(std::string_view text) {
     return true;
 }
 
+// Names and types from a file, fit for a one-line message.
+inline std::string Printable(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string shown;
+    for (const char c : text.substr(0, kMaxShown)) shown += c >= ' ' && c <= '~' ? c : '?';
+    return text.size() > kMaxShown ? shown + "..." : shown;
+}
+
 // The next run of characters between whitespace, taken off text; nothing when
 // only whitespace is left.
 inline std::optional<std::string_view> TakeWord(std::string_view& text) {

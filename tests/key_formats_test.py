@@ -806,14 +806,20 @@ class AlteredFilesTest(KeyFileCase):
         size = 24 << 20
         files = {"lines.txt": b"a\n" * (size // 2), "words.txt": b"a " * (size // 2),
                  "comments.pub": b"#\n" * (size // 2),
-                 "utf16.txt": b"\xff\xfe" + ("a\n" * (size // 4 - 1)).encode("utf-16-le")}
+                 "utf16.txt": b"\xff\xfe" + ("a\n" * (size // 4 - 1)).encode("utf-16-le"),
+                 "array.jwk": b'{"kty":"OKP","a":[' + b"1," * (size // 2) + b"1]}",
+                 "members.jwk": b'{"kty":"OKP",' + b",".join(
+                     b'"%x":1' % n for n in range(size // 10)) + b"}"}
+        refusals = {"array.jwk": "array.jwk: JWK of type OKP, not OKP Ed25519",
+                    "members.jwk": "members.jwk: JWK of type OKP, not OKP Ed25519"}
         for name, data in files.items():
             with self.subTest(name):
                 self.write(name, data)
                 measured = run("/usr/bin/time", "-v", PEMBAKE, "keys.h", name, cwd=self.work)
                 self.assertEqual(measured.returncode, 1)
                 err = measured.stderr.decode()
-                self.assertTrue(err.startswith(f"Error: No PEM body found in: {name}\n"), err)
+                refusal = refusals.get(name, "No PEM body found in: " + name)
+                self.assertTrue(err.startswith(f"Error: {refusal}\n"), err)
                 peak = int(err.split("Maximum resident set size (kbytes): ")[1].split()[0])
                 self.assertLessEqual(peak * 1024, 3 * len(data) + (16 << 20), name)
 
