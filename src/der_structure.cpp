@@ -169,4 +169,17 @@ DerReading ReadDerStructure(std::string_view der) {
     return {DerContent::kOtherKey, {}, {}};
 }
 
+DerReading ReadTrustedCertificate(std::string_view der) {
+    DerReading malformed{DerContent::kMalformed, {}, {}};
+    std::string_view rest = der;
+    if (!TakeElement(rest, malformed.problem)) return malformed;
+    const std::string_view certificate = der.substr(0, der.size() - rest.size());
+    const auto trust = TakeElement(rest, malformed.problem);
+    if (!trust) return malformed;
+    if (trust->tag != kSequence || !rest.empty())
+        return {DerContent::kMalformed, {}, "trust settings that are not one SEQUENCE"};
+    if (!IsWellFormed(trust->content, malformed.problem)) return malformed;
+    return ReadDerStructure(certificate);
+}
+
 }  // namespace pembake

@@ -27,4 +27,8 @@ struct DerReading {
 
 DerReading ReadDerStructure(std::string_view der);
 
+// OpenSSL's trusted certificate, the body of a TRUSTED CERTIFICATE block: a
+// certificate, then one SEQUENCE of the uses it is trusted for.
+DerReading ReadTrustedCertificate(std::string_view der);
+
 }  // namespace pembake

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kBeginLine = "-----BEGIN ";
 constexpr std::string_view kEndLine = "-----END ";
+// OpenSSL's x509 -trustout: a certificate and its trust settings.
+constexpr std::string_view kTrustedCertificateLine = "-----BEGIN TRUSTED CERTIFICATE-----";
 // Base64 ends with one or two '=' at most.
 constexpr std::size_t kMaxPadding = 2;
 
@@ -21,6 +23,7 @@ struct PemScan {
     bool insideBody = false;        // a BEGIN line has been seen
     bool ended = false;             // an END line has been seen
     bool stopped = false;           // an END line, or a private key's BEGIN line, ends the reading
+    bool trusted = false;           // the first BEGIN line is a trusted certificate's
     std::string privateLabel;       // the BEGIN line of a private key
     std::string body;               // the body's Base64, without blanks, tabs and carriage returns
     std::size_t padding = 0;        // the '=' at the body's end so far
@@ -57,6 +60,7 @@ void ScanLine(std::string_view line, PemScan& scan) {
     line = WithoutCarriageReturn(line);
     if (StartsWith(line, "-----")) scan.isPem = true;
     if (StartsWith(line, kBeginLine)) {
+        if (!scan.insideBody) scan.trusted = line == kTrustedCertificateLine;
         if (IsPrivateBeginLine(line)) {
             scan.privateLabel = line;
             scan.stopped = true;
@@ -113,23 +117,13 @@ std::variant<DerBytes, Refused> DerOfScan(const PemScan& scan, const std::string
     return DerBytes(der->begin(), der->end());
 }
 
-}  // namespace
-
-KeyReading ReadPemKey(std::string_view bytes, const std::string& path) {
-    const PemScan scan = ScanPem(bytes);
-    if (!scan.isPem) return NotThisFormat{};
-    const auto der = DerOfScan(scan, path);
-    if (const auto* refused = std::get_if<Refused>(&der)) return *refused;
-    return KeyInDer(std::get<DerBytes>(der), path);
+std::string_view AsText(const DerBytes& der) {
+    return {reinterpret_cast<const char*>(der.data()), der.size()};
 }
 
-std::variant<DerBytes, Refused> PemDer(std::string_view bytes, const std::string& path) {
-    return DerOfScan(ScanPem(bytes), path);
-}
-
-KeyReading KeyInDer(const DerBytes& der, const std::string& path) {
-    const DerReading reading =
-        ReadDerStructure(std::string_view(reinterpret_cast<const char*>(der.data()), der.size()));
+// The key that the DER's structure holds, or the refusal that says what the
+// DER is.
+KeyReading KeyOfReading(const DerReading& reading, const std::string& path) {
     switch (reading.content) {
         case DerContent::kEd25519PublicKey:
             return reading.key;
@@ -141,6 +135,25 @@ KeyReading KeyInDer(const DerBytes& der, const std::string& path) {
             break;
     }
     return Refusal(path, "malformed DER (" + reading.problem + ")");
+}
+
+}  // namespace
+
+KeyReading ReadPemKey(std::string_view bytes, const std::string& path) {
+    const PemScan scan = ScanPem(bytes);
+    if (!scan.isPem) return NotThisFormat{};
+    const auto der = DerOfScan(scan, path);
+    if (const auto* refused = std::get_if<Refused>(&der)) return *refused;
+    const std::string_view body = AsText(std::get<DerBytes>(der));
+    return KeyOfReading(scan.trusted ? ReadTrustedCertificate(body) : ReadDerStructure(body), path);
+}
+
+std::variant<DerBytes, Refused> PemDer(std::string_view bytes, const std::string& path) {
+    return DerOfScan(ScanPem(bytes), path);
+}
+
+KeyReading KeyInDer(const DerBytes& der, const std::string& path) {
+    return KeyOfReading(ReadDerStructure(AsText(der)), path);
 }
 
 bool EndsPemReading(std::string_view line) {

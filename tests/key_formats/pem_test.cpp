@@ -200,6 +200,31 @@ TEST_F(PemKeyTest, ReadsTheFirstBlock) {
     EXPECT_EQ(Read("Public-Key: (256 bit)\n# made by hand\n\n" + kFixtureKeyPem), kFixtureKeyHex);
 }
 
+// openssl x509 -trustout puts the trust settings, one SEQUENCE, after the
+// certificate; only that label allows them.
+TEST_F(PemKeyTest, ATrustedCertificateIsFollowedByOneSequence) {
+    const std::string der = test::DerOf(test::kFixtureKeyBytes);
+    const auto pem = [](const std::string& label, const std::string& body) {
+        return "-----BEGIN " + label + "-----\n" + test::Base64(body) + "\n-----END " + label +
+               "-----\n";
+    };
+    const std::string kTrusted = "TRUSTED CERTIFICATE";
+    const struct {
+        std::string contents;
+        std::string result;
+    } kCases[] = {
+        {pem(kTrusted, der + test::BytesOfHex("300a06082b06010505070303")), kFixtureKeyHex},
+        {pem(kTrusted, der + test::BytesOfHex("0400")),
+         KeyPath() + ": malformed DER (trust settings that are not one SEQUENCE)"},
+        {pem(kTrusted, der + test::BytesOfHex("30003000")),
+         KeyPath() + ": malformed DER (trust settings that are not one SEQUENCE)"},
+        {pem(kTrusted, der), KeyPath() + ": malformed DER (truncated element)"},
+        {pem("CERTIFICATE", der + test::BytesOfHex("3000")),
+         KeyPath() + ": malformed DER (data after the outer SEQUENCE)"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.result) << c.contents;
+}
+
 // cat id.pub other.pem > id.pub: the key that the first format's own tools
 // read is not the PEM's, so the file holds two.
 TEST_F(PemKeyTest, AKeyOfAnotherFormatBeforeTheBlockIsASecondKey) {
