@@ -37,8 +37,9 @@ KeyReading ReadTorKey(std::string_view bytes, const std::string& path) {
         return Refusal(path, "Tor secret key, not a public key; use the public key file beside it");
     if (!StartsWith(bytes, kPublicHeader)) {
         const std::string_view header = bytes.substr(0, kHeaderSize);
+        // The header shown on one line, whatever bytes it holds.
         return Refusal(path, "malformed Tor key file (header \"" +
-                                 std::string(header.substr(0, header.find('\0'))) + "\")");
+                                 Printable(header.substr(0, header.find('\0'))) + "\")");
     }
     if (bytes.size() != kPublicSize) return Refusal(path, "malformed Tor public key file");
     return KeyAtEnd(bytes);
