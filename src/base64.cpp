@@ -37,20 +37,8 @@ void AppendSextet(int value, std::uint32_t& accumulator, int& pendingBits, Bytes
 
 }  // namespace
 
-DerBytes DecodeBase64(std::string_view body) {
-    // Room for the most the body can yield, so the bytes are allocated once.
-    DerBytes bytes(body.size() / 4 * 3 + body.size() % 4 * 3 / 4);
-    std::size_t count = 0;
-    std::uint32_t accumulator = 0;
-    int pendingBits = 0;
-    for (const char c : body) {
-        if (c == '=') break;
-        const int value = kStandardBase64[static_cast<unsigned char>(c)];
-        if (value == kNotInAlphabet) continue;
-        AppendSextet(value, accumulator, pendingBits, bytes, count);
-    }
-    bytes.resize(count);
-    return bytes;
+bool IsBase64Digit(char c) {
+    return kStandardBase64[static_cast<unsigned char>(c)] != kNotInAlphabet;
 }
 
 std::optional<std::string> DecodeStrictBase64(std::string_view text, Base64Alphabet alphabet,

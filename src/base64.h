@@ -4,14 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "key.h"
-
-// The two Base64 decoders: the lenient one that PEM bodies have always been
-// read with, and the strict one that every other format is read with.
+// Strict Base64, in the standard alphabet or the URL-safe one.
 namespace pembake {
 
-// Lenient standard Base64: skips characters outside the alphabet and stops at '='.
-DerBytes DecodeBase64(std::string_view body);
+// Whether c is one of the standard alphabet's 64 digits.
+bool IsBase64Digit(char c);
 
 enum class Base64Alphabet { kStandard, kUrlSafe };
 enum class Base64Padding { kRequired, kOptional };

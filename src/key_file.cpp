@@ -49,8 +49,8 @@ std::string ReadKeyFile(const std::string& path) {
                 EndsPemReading(std::string_view(bytes).substr(lineStart, newline - lineStart));
             lineStart = newline + 1;
         }
-        // A file this small that begins like DER is read to its end, since
-        // only its whole size tells whether it is DER.
+        // A file that begins like DER is read to its end, since its bytes may
+        // hold anything, an END line too.
         if (stopped && !MayBeDer(bytes)) return bytes;
     }
     return bytes;

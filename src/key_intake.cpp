@@ -13,6 +13,9 @@
 // add its line to kReaders below.
 #include "key_intake.h"
 
+#include <algorithm>
+#include <iterator>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -42,9 +45,11 @@ struct FormatReader {
 
 // DER comes first, since its bytes may hold anything, a '\n' and "-----" too;
 // then PEM, since a file with a line that begins with "-----" is read as PEM or
-// not at all. RFC 4716's lines begin with four dashes, so PEM leaves them.
-// JWK, PASERK and age claim only files whose key begins with '{', "kN.TYPE" or
-// age's prefixes, which no later format's file can.
+// not at all; the readers after it read the text before that line, where a
+// key of their own would make a second key. RFC 4716's lines begin with four
+// dashes, so PEM leaves them. JWK, PASERK and age claim only files whose key
+// begins with '{', "kN.TYPE" or age's prefixes, which no later format's file
+// can.
 // clang-format off
 constexpr FormatReader kReaders[] = {
     {"DER", ReadDerKey},
@@ -77,14 +82,39 @@ struct Claim {
     KeyReading reading;
 };
 
+// Whether a reader after PEM's claims the text before a PEM file's first
+// "-----" line: a key there is one that its own tools read, and the file holds
+// two.
+bool HoldsKeyBeforePem(std::string_view text, const std::string& path) {
+    const std::string_view before = TextBeforePem(text);
+    const auto pem = std::find_if(std::begin(kReaders), std::end(kReaders),
+                                  [](const FormatReader& r) { return r.read == ReadPemKey; });
+    return std::any_of(pem + 1, std::end(kReaders), [&](const FormatReader& reader) {
+        return !std::holds_alternative<NotThisFormat>(reader.read(before, path));
+    });
+}
+
 Claim ClaimOf(std::string bytes, const std::string& path) {
     const auto text = KeyTextOf(std::move(bytes), path);
     if (const auto* refused = std::get_if<Refused>(&text)) return {{}, *refused};
+    const std::string& contents = std::get<std::string>(text);
     for (const FormatReader& reader : kReaders) {
-        KeyReading reading = reader.read(std::get<std::string>(text), path);
-        if (!std::holds_alternative<NotThisFormat>(reading)) return {reader.name, reading};
+        KeyReading reading = reader.read(contents, path);
+        if (std::holds_alternative<NotThisFormat>(reading)) continue;
+        if (reader.read == ReadPemKey && HoldsKeyBeforePem(contents, path))
+            reading = Refusal(path, "holds more than one key; give each key a file of its own");
+        return {reader.name, reading};
     }
     return {{}, NotThisFormat{}};
+}
+
+// Running out of memory is a failure of this file, named as every other is.
+Claim ClaimOfFile(const std::string& path) {
+    try {
+        return ClaimOf(ReadKeyFile(path), path);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory while reading " + path);
+    }
 }
 
 }  // namespace
@@ -96,7 +126,7 @@ Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
 }
 
 Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path) {
-    const Claim claim = ClaimOf(ReadKeyFile(path), path);
+    const Claim claim = ClaimOfFile(path);
     if (std::holds_alternative<NotThisFormat>(claim.reading))
         throw std::runtime_error("No PEM body found in: " + path);
     return KeyOrRefusal(claim.reading);

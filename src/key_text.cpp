@@ -11,8 +11,8 @@ constexpr std::string_view kLittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kBigEndianMark = "\xFE\xFF";
 
 // A file of a binary key's size, 32 or 64 bytes, may begin with a byte order
-// mark's two bytes; as UTF-16 it would hold 31 characters at most, fewer than
-// the text of any key (its Base64 takes 43).
+// mark's two bytes; it is read as UTF-16 only when it converts to text with
+// line ends, as PowerShell 5's '>' writes a placeholder.
 constexpr std::size_t kLargestBinaryKeyFile = 64;
 
 char32_t CodeUnitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
@@ -24,14 +24,9 @@ char32_t CodeUnitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-}  // namespace
-
-bool BeginsLikeUtf16(std::string_view bytes) {
-    return StartsWith(bytes, kLittleEndianMark) || StartsWith(bytes, kBigEndianMark);
-}
-
-std::variant<std::string, Refused> KeyTextOf(std::string bytes, const std::string& path) {
-    if (bytes.size() <= kLargestBinaryKeyFile || !BeginsLikeUtf16(bytes)) return bytes;
+// The UTF-8 of a whole UTF-16 file after its byte order mark, or the refusal
+// of an odd number of bytes or an unpaired surrogate.
+std::variant<std::string, Refused> Utf8OfUtf16(std::string_view bytes, const std::string& path) {
     if (bytes.size() % 2 != 0) return Refusal(path, "UTF-16 file of an odd number of bytes");
     const bool bigEndian = StartsWith(bytes, kBigEndianMark);
     std::string text;
@@ -50,6 +45,21 @@ std::variant<std::string, Refused> KeyTextOf(std::string bytes, const std::strin
         AppendUtf8(code, text);
     }
     return text;
+}
+
+}  // namespace
+
+bool BeginsLikeUtf16(std::string_view bytes) {
+    return StartsWith(bytes, kLittleEndianMark) || StartsWith(bytes, kBigEndianMark);
+}
+
+std::variant<std::string, Refused> KeyTextOf(std::string bytes, const std::string& path) {
+    if (!BeginsLikeUtf16(bytes)) return bytes;
+    auto text = Utf8OfUtf16(bytes, path);
+    if (bytes.size() > kLargestBinaryKeyFile) return text;
+    const auto* converted = std::get_if<std::string>(&text);
+    if (converted != nullptr && IsTextWithLineEnds(*converted)) return text;
+    return bytes;
 }
 
 }  // namespace pembake

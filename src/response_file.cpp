@@ -32,9 +32,11 @@ std::string ReadResponseFile(const std::string& path) {
 void CheckEncoding(const std::string& path, std::string_view bytes) {
     if (BeginsLikeUtf16(bytes))
         throw std::runtime_error(path + ": response file in UTF-16; it must be UTF-8");
-    for (const NumberedLine& line : NonBlankLines(WithoutByteOrderMark(bytes))) {
-        if (!IsUtf8(line.text))
-            throw std::runtime_error(path + ": line " + std::to_string(line.number) +
+    std::string_view rest = WithoutByteOrderMark(bytes);
+    std::size_t number = 0;
+    while (const auto line = TakeNonBlankLine(rest, number)) {
+        if (!IsUtf8(line->text))
+            throw std::runtime_error(path + ": line " + std::to_string(line->number) +
                                      " is not UTF-8; a response file must be UTF-8");
     }
 }

@@ -43,14 +43,28 @@ struct NumberedLine {
     std::string_view text;
 };
 
-// The text's lines that are not blank.
-inline std::vector<NumberedLine> NonBlankLines(std::string_view text) {
-    std::vector<NumberedLine> lines;
-    for (std::size_t number = 1; !text.empty(); ++number) {
+// The next line of text that is not blank, taken off text with the blank
+// lines before it; number counts the lines taken so far.
+inline std::optional<NumberedLine> TakeNonBlankLine(std::string_view& text, std::size_t& number) {
+    while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         const std::string_view line = TrimRight(text.substr(0, newline));
-        if (!line.empty()) lines.push_back({number, line});
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++number;
+        if (!line.empty()) return NumberedLine{number, line};
+    }
+    return std::nullopt;
+}
+
+// The text's first lines that are not blank, at most `most` of them: a reader
+// asks for no more than it looks at, so that a large file costs no memory.
+inline std::vector<NumberedLine> NonBlankLines(std::string_view text, std::size_t most) {
+    std::vector<NumberedLine> lines;
+    std::size_t number = 0;
+    while (lines.size() < most) {
+        const auto line = TakeNonBlankLine(text, number);
+        if (!line) break;
+        lines.push_back(*line);
     }
     return lines;
 }
@@ -108,21 +122,63 @@ inline bool IsUtf8(std::string_view text) {
     return true;
 }
 
-// The runs of characters between whitespace.
-inline std::vector<std::string_view> Words(std::string_view text) {
+// The length of the UTF-8 sequence at the start of text when it is a
+// well-formed one of a printable character, tab or line end; 0 otherwise.
+inline std::size_t PrintableCharacterSize(std::string_view text) {
+    char32_t code = 0;
+    const std::size_t size = Utf8SequenceAt(text, 0, code);
+    const bool printable = code >= 0xA0 || (code >= ' ' && code != 0x7F) || code == '\t' ||
+                           code == '\n' || code == '\r';
+    return size != 0 && printable ? size : 0;
+}
+
+// Whether text, after any byte order mark, is printable UTF-8 with tabs and
+// line ends and ends in a line end: what an editor or a shell writes.
+inline bool IsTextWithLineEnds(std::string_view text) {
+    text = WithoutByteOrderMark(text);
+    if (text.empty() || text.back() != '\n') return false;
+    while (!text.empty()) {
+        const std::size_t size = PrintableCharacterSize(text);
+        if (size == 0) return false;
+        text.remove_prefix(size);
+    }
+    return true;
+}
+
+// Names and types from a file, fit for a one-line message.
+inline std::string Printable(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string shown;
+    for (const char c : text.substr(0, kMaxShown)) shown += c >= ' ' && c <= '~' ? c : '?';
+    return text.size() > kMaxShown ? shown + "..." : shown;
+}
+
+// The next run of characters between whitespace, taken off text; nothing when
+// only whitespace is left.
+inline std::optional<std::string_view> TakeWord(std::string_view& text) {
+    text = TrimLeft(text);
+    if (text.empty()) return std::nullopt;
+    const std::size_t end = static_cast<std::size_t>(
+        std::find_if(text.begin(), text.end(), IsWhitespace) - text.begin());
+    const std::string_view word = text.substr(0, end);
+    text.remove_prefix(end);
+    return word;
+}
+
+// The first runs of characters between whitespace, at most `most` of them.
+inline std::vector<std::string_view> Words(std::string_view text, std::size_t most) {
     std::vector<std::string_view> words;
-    for (text = TrimLeft(text); !text.empty(); text = TrimLeft(text)) {
-        const std::size_t end = static_cast<std::size_t>(
-            std::find_if(text.begin(), text.end(), IsWhitespace) - text.begin());
-        words.push_back(text.substr(0, end));
-        text.remove_prefix(end);
+    while (words.size() < most) {
+        const auto word = TakeWord(text);
+        if (!word) break;
+        words.push_back(*word);
     }
     return words;
 }
 
 // The text's one word, when it holds exactly one.
 inline std::optional<std::string_view> SoleWord(std::string_view text) {
-    const std::vector<std::string_view> words = Words(text);
+    const std::vector<std::string_view> words = Words(text, 2);
     if (words.size() != 1) return std::nullopt;
     return words.front();
 }

@@ -53,14 +53,16 @@ TEST_F(BadInputTest, EachGetsItsMessageAndLeavesTheOutputAlone) {
         std::string message;
     } kCases[] = {
         {"garbage.bin", PseudoRandomBytes(64 * 1024), kNoBody + "garbage.bin"},
-        {"nul-bytes.pem", kBegin + std::string(3, '\0') + "\n" + kEnd, "nul-bytes.pem" + kNoKey},
-        {"bare-cr.pem", kBegin + "\r\r\n" + kEnd, "bare-cr.pem" + kNoKey},
+        {"nul-bytes.pem", kBegin + std::string(3, '\0') + "\n" + kEnd,
+         "nul-bytes.pem: malformed Base64 in the PEM body on line 2"},
+        {"bare-cr.pem", kBegin + "\r\r\n" + kEnd, kNoBody + "bare-cr.pem"},
         {"nul-begin.pem", "-----BEGIN PRIVATE\0 KEY-----\n"s + kEnd,
          PrivateKeyMessage("nul-begin.pem")},
         {"long-line.pem", kBegin + std::string(4 << 20, 'A') + "\n" + kEnd,
-         "long-line.pem" + kNoKey},
+         "long-line.pem: malformed DER (not a SEQUENCE)"},
         {"long-text.txt", std::string(4 << 20, 'x'), kNoBody + "long-text.txt"},
-        {"big-body.pem", kBegin + Base64Lines(100000) + kEnd, "big-body.pem" + kNoKey},
+        {"big-body.pem", kBegin + Base64Lines(100000) + kEnd,
+         "big-body.pem: malformed DER (length too long)"},
         {"notes.txt", "These are not the keys you are looking for.\n", kNoBody + "notes.txt"},
         {"rsa.pem", ReadFile(SourcePath("tests/data/rsa_public.pem")), "rsa.pem" + kNoKey},
         {"ec.pem", ReadFile(SourcePath("tests/data/ec_public.pem")), "ec.pem" + kNoKey},
@@ -94,14 +96,14 @@ TEST_F(BadInputTest, EveryPrivateKeyLabelIsRefused) {
     }
 }
 
-TEST_F(BadInputTest, AKeyAfterAMultiMegabyteBodyIsFound) {
-    // The key's DER at the end of a body of several megabytes of other bytes.
+// The key's DER at the end of a body of several megabytes of other bytes is
+// no key that openssl reads, and none that pembake takes.
+TEST_F(BadInputTest, AKeyAfterAMultiMegabyteBodyIsRefused) {
     const std::string body = Base64Lines(100000) + Base64(DerOf(kFixtureKeyBytes)) + "\n";
     WriteFile(At("big.pem"), kBegin + body + kEnd);
     const RunResult result = RunPembake({"keys.h", "big.pem"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(ReadFile(At("keys.h")).find("big_data = \"" + kFixtureKeyHex + "\";\n"),
-              std::string::npos);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: big.pem: malformed DER (length too long)\n");
 }
 
 // The key of P + (0, -1) = (-x, -y): y becomes 2^255 - 19 - y and x's sign

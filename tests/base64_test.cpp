@@ -1,5 +1,6 @@
 #include "base64.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,32 +8,31 @@
 namespace pembake {
 namespace {
 
-DerBytes Bytes(const std::string& text) { return DerBytes(text.begin(), text.end()); }
-
-TEST(DecodeBase64, FollowsTheLenientRules) {
+TEST(DecodeStrictBase64, TakesOnlyWhatRfc4648Allows) {
     const struct {
-        std::string body;
-        DerBytes expected;
+        std::string text;
+        std::optional<std::string> expected;
     } kCases[] = {
-        {"", {}},
-        {"TWFu", Bytes("Man")},
-        {"TWFuTWFu", Bytes("ManMan")},
-        {"TWE=", Bytes("Ma")},
-        {"TWE", Bytes("Ma")},
-        {"TQ==", Bytes("M")},
-        {"TQ", Bytes("M")},
-        {"T", {}},
-        {"/+//", {0xFF, 0xEF, 0xFF}},
-        {"AAAA", {0x00, 0x00, 0x00}},
-        {"T W\tF-u:", Bytes("Man")},
-        {"TW\rFu\x80\xff", Bytes("Man")},
-        {" \t-:", {}},
-        {"TQ==TWFu", Bytes("M")},
-        {"TWFu=TWFu", Bytes("Man")},
-        {"=TWFu", {}},
+        {"", std::string()},
+        {"TWFu", std::string("Man")},
+        {"TWE=", std::string("Ma")},
+        {"TQ==", std::string("M")},
+        {"/+//", std::string("\xFF\xEF\xFF")},
+        {"TWE", std::nullopt},
+        {"TQ", std::nullopt},
+        {"TWF u", std::nullopt},
+        {"TQ==TWFu", std::nullopt},
+        {"TW=u", std::nullopt},
+        {"T===", std::nullopt},
+        {"TWFu-A==", std::nullopt},
+        // A spare bit set in the last character.
+        {"TR==", std::nullopt},
+        {"TWF=", std::nullopt},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(DecodeBase64(c.body), c.expected) << "body: " << c.body;
+        EXPECT_EQ(DecodeStrictBase64(c.text, Base64Alphabet::kStandard, Base64Padding::kRequired),
+                  c.expected)
+            << "text: " << c.text;
     }
 }
 

@@ -180,9 +180,7 @@ TEST_F(CommandLineTest, EachKeyFailureIsReportedAndLeavesTheOutputAlone) {
     WriteFile(At("empty.pem"), "");
     WriteFile(At("private.pem"),
               "-----BEGIN PRIVATE KEY-----\nMC4CAQAw\n-----END PRIVATE KEY-----\n");
-    WriteFile(At("nokey.pem"),
-              "-----BEGIN PUBLIC KEY-----\nMCAwDQYJKoZIhvcNAQEBBQADDwAwDAIFAMKp\n-----END PUBLIC "
-              "KEY-----\n");
+    WriteFile(At("nokey.pem"), ReadFile(SourcePath("tests/data/rsa_public.pem")));
     const struct {
         std::string keyPath;
         std::string message;

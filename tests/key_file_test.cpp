@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,41 @@ TEST_F(KeyFileTest, ReadingStopsAtAPrivateKeysBeginLine) {
     EXPECT_EQ(result.err, "Error: " + PrivateKeyMessage("signer.pem") + "\n");
     EXPECT_LT(milliseconds, 2000);
     EXPECT_FALSE(std::filesystem::exists(At("keys.h")));
+#endif
+}
+
+// DER may hold any bytes, a line that would stop a PEM file's reading too: a
+// certificate whose subject holds "\n-----END \n", sent through a FIFO in two
+// pieces, is read whole.
+TEST_F(KeyFileTest, DerIsReadWholeWhateverLinesItHolds) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a FIFO, which Windows does not have";
+#else
+    if (std::string(OPENSSL_EXE).empty()) GTEST_SKIP() << "no openssl that this build can run";
+    const std::vector<std::string> kCommands[] = {
+        {OPENSSL_EXE, "genpkey", "-algorithm", "ed25519", "-out", "signer.key"},
+        {OPENSSL_EXE, "pkey", "-in", "signer.key", "-pubout", "-outform", "DER", "-out",
+         "signer.der"},
+        {OPENSSL_EXE, "req", "-new", "-x509", "-key", "signer.key", "-subj", "/CN=a\n-----END \nb",
+         "-outform", "DER", "-out", "signer.crt"},
+    };
+    for (const auto& command : kCommands) ASSERT_EQ(Run(command).status, 0);
+    const std::string certificate = ReadFile(At("signer.crt"));
+    const std::size_t endLine = certificate.find("\n-----END \n");
+    ASSERT_NE(endLine, std::string::npos);
+    ASSERT_EQ(mkfifo(At("fifo.crt").c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(At("fifo.crt"), std::ios::binary);
+        out << certificate.substr(0, endLine + 12) << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        out << certificate.substr(endLine + 12);
+    });
+    const RunResult result = RunPembake({"keys.h", "fifo.crt"});
+    writer.join();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string der = ReadFile(At("signer.der"));
+    EXPECT_NE(ReadFile(At("keys.h")).find(ConstantLine("fifo", HexOf(der.substr(der.size() - 32)))),
+              std::string::npos);
 #endif
 }
 

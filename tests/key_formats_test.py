@@ -3,7 +3,7 @@
 Python's cryptography, ssh-keygen, minisign, signify, tor, libsodium, jwcrypto
 and age-keygen, and on the secret keys and malformed files it must refuse.
 
-usage: key_formats_test.py <pembake> <work dir> <C++ compiler>"""
+usage: key_formats_test.py <pembake> <work dir> <C++ compiler> [ON when sanitized]"""
 import base64
 import ctypes
 import ctypes.util
@@ -18,6 +18,7 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519
 
 PEMBAKE, WORK, CXX = sys.argv[1:4]
+SANITIZED = sys.argv[4:5] == ["ON"]
 # A header that an earlier run wrote, which pembake may replace.
 OLD_OUTPUT = ("#pragma once\n\n#include <string_view>\n#include <array>\n#include <cstddef>\n\n"
               "// Auto-generated \u2014 do not edit\n\n"
@@ -53,7 +54,9 @@ def baked_hex(header, name):
     return text[start:start + 64]
 
 
-class KeyFormatsTest(unittest.TestCase):
+class KeyFileCase(unittest.TestCase):
+    """Runs pembake in a work folder of each test's own."""
+
     def setUp(self):
         self.work = os.path.join(WORK, self.id().rsplit(".", 1)[-1])
         shutil.rmtree(self.work, ignore_errors=True)
@@ -84,6 +87,15 @@ class KeyFormatsTest(unittest.TestCase):
         with open(self.path("keys.h"), encoding="utf-8") as header:
             self.assertEqual(header.read(), OLD_OUTPUT)
 
+    def refuse(self, cases):
+        """Checks that pembake refuses each file with its message, the output untouched."""
+        for name, message in cases.items():
+            with self.subTest(name):
+                self.assert_refused(name, message)
+
+
+
+class KeyFormatsTest(KeyFileCase):
     def test_one_key_in_every_format(self):
         key = ed25519.Ed25519PrivateKey.generate().public_key()
         raw = key.public_bytes(Encoding.Raw, PublicFormat.Raw)
@@ -419,12 +431,6 @@ class KeyFormatsTest(unittest.TestCase):
                 self.assertEqual(overwrite.stderr.decode(), "Error: " + name
                                  + ": refusing to overwrite a key file with a header\n")
 
-    def refuse(self, cases):
-        """Checks that pembake refuses each file with its message, the output untouched."""
-        for name, message in cases.items():
-            with self.subTest(name):
-                self.assert_refused(name, message)
-
     @unittest.skipUnless(JWCRYPTO_PYTHON, "no Python that imports jwcrypto "
                                           "(Debian's python3-jwcrypto)")
     def test_keys_made_by_jwcrypto(self):
@@ -571,6 +577,264 @@ class KeyFormatsTest(unittest.TestCase):
         self.refuse(cases)
 
 
+def single_character_edits(text, alphabet):
+    """Every insertion before each character and at the end, every deletion and
+    every substitution of one character, each with a character of alphabet
+    that changes with the position."""
+    for at in range(len(text) + 1):
+        yield text[:at] + alphabet[at * 7 % len(alphabet)] + text[at:]
+    for at in range(len(text)):
+        yield text[:at] + text[at + 1:]
+        other = alphabet[(alphabet.find(text[at]) + at + 1) % len(alphabet)]
+        yield text[:at] + (other if other != text[at] else alphabet[0]) + text[at + 1:]
+
+
+ED25519_SPKI_PREFIX = bytes.fromhex("302a300506032b6570032100")
+BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="
+
+
+def openssl_public_key(path, inform="PEM"):
+    """The hex of the Ed25519 key that openssl reads from a public key file, or None."""
+    read = run("openssl", "pkey", "-pubin", "-inform", inform, "-in", path, "-outform", "DER")
+    if read.returncode != 0 or not read.stdout.startswith(ED25519_SPKI_PREFIX):
+        return None
+    return read.stdout[len(ED25519_SPKI_PREFIX):].hex()
+
+
+def ssh_keygen_public_key(path):
+    """The hex of the ssh-ed25519 key that ssh-keygen reads from a .pub file, or None."""
+    # ssh-keygen exports an ssh-ed25519 key in RFC 4716 only; its header lines
+    # hold a ':', its Base64 lines none.
+    read = run("ssh-keygen", "-e", "-f", path)
+    if read.returncode != 0:
+        return None
+    blob = base64.b64decode("".join(line for line in read.stdout.decode().splitlines()[1:-1]
+                                    if ":" not in line))
+    prefix = b"\0\0\0\x0bssh-ed25519\0\0\0\x20"
+    return blob[len(prefix):].hex() if blob.startswith(prefix) else None
+
+
+class AlteredFilesTest(KeyFileCase):
+    """Real files altered by hand, by an editor or by an attacker: pembake bakes
+    the key that the tool which made the file reads from it, or refuses it."""
+
+    def baked_or_refused(self, key_file):
+        """The hex that pembake bakes from key_file, or None when it refuses the file
+        with one message that names it."""
+        result = run(PEMBAKE, "keys.h", key_file, cwd=self.work)
+        if result.returncode != 0:
+            self.assertEqual(result.returncode, 1)
+            self.assertTrue(result.stderr.startswith(b"Error: "), result.stderr)
+            self.assertIn(key_file.encode(), result.stderr)
+            self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+            return None
+        with open(self.path("keys.h"), "rb") as header:
+            return baked_hex(header.read(), os.path.basename(key_file).split(".")[0])
+
+    def assert_agrees(self, variants, peer):
+        """Writes each variant as altered.key; pembake bakes what peer reads, or refuses."""
+        baked = 0
+        for variant in variants:
+            self.write("altered.key", variant)
+            ours = self.baked_or_refused("altered.key")
+            if ours is not None:
+                self.assertEqual(ours, peer(self.path("altered.key")), variant)
+                baked += 1
+        return baked
+
+    def test_pem_bodies_with_one_character_changed(self):
+        key = ed25519.Ed25519PrivateKey.generate().public_key()
+        pem = key.public_bytes(Encoding.PEM, PublicFormat.SubjectPublicKeyInfo).decode()
+        begin, body, end = pem.splitlines()
+        variants = [f"{begin}\n{altered}\n{end}\n"
+                    for altered in single_character_edits(body, BASE64_ALPHABET)]
+        # Blanks inside the body change nothing for either.
+        variants.append(f"{begin}\n{body[:20]} \t{body[20:]}\r\n{end}\n")
+        self.assert_agrees(variants, openssl_public_key)
+        self.write("altered.key", variants[-1])
+        self.assertEqual(self.baked_or_refused("altered.key"),
+                         key.public_bytes(Encoding.Raw, PublicFormat.Raw).hex())
+
+    def test_openssh_lines_with_one_character_changed(self):
+        made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "me@host", "-f", "id",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("id.pub")) as pub:
+            kind, blob, comment = pub.read().split()
+        variants = [f"{kind} {altered} {comment}\n"
+                    for altered in single_character_edits(blob, BASE64_ALPHABET)]
+        self.assert_agrees(variants, ssh_keygen_public_key)
+
+    @unittest.skipUnless(JWCRYPTO_PYTHON, "no Python that imports jwcrypto "
+                                          "(Debian's python3-jwcrypto)")
+    def test_jwk_x_with_one_character_changed(self):
+        made = run(JWCRYPTO_PYTHON, "-c", JWK_MAKER, cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("public.jwk"), encoding="utf-8") as jwk:
+            text = jwk.read()
+        x = json.loads(text)["x"]
+        alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_=+/"
+        variants = [text.replace(x, altered) for altered in single_character_edits(x, alphabet)]
+        # jwcrypto reads every variant in one run: the key's hex, or "-".
+        for number, variant in enumerate(variants):
+            self.write(f"v{number}.jwk", variant)
+        read = run(JWCRYPTO_PYTHON, "-c", JWK_READER, str(len(variants)), cwd=self.work)
+        self.assertEqual(read.returncode, 0, read.stderr)
+        theirs = read.stdout.decode().split()
+        for number, variant in enumerate(variants):
+            ours = self.baked_or_refused(f"v{number}.jwk")
+            if ours is not None:
+                self.assertEqual(ours, theirs[number], variant)
+
+    def test_der_with_bytes_added_removed_or_changed(self):
+        der = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
+            Encoding.DER, PublicFormat.SubjectPublicKeyInfo)
+        variants = [der + b"\0", der + der, b"\0" + der, b"\x30" + der, der[:-1],
+                    der[:1] + b"\x81" + der[1:],      # a length not in its shortest form
+                    der[:1] + b"\x2b" + der[2:],      # lengths one more, one less
+                    der[:1] + b"\x29" + der[2:],
+                    der[:3] + b"\x06" + der[4:],
+                    der[:10] + b"\x22" + der[11:],
+                    der[:8] + b"\x71" + der[9:],      # the OID of Ed448
+                    der[:11] + b"\x01" + der[12:]]    # unused bits in the BIT STRING
+        self.assertEqual(self.assert_agrees(variants, lambda path: openssl_public_key(path, "DER")),
+                         0)
+
+    @staticmethod
+    def crafted_certificate(subject_key, issuer_key, name, extension=None):
+        """A certificate for subject_key, signed by issuer_key, under name."""
+        import datetime
+        from cryptography import x509
+        now = datetime.datetime(2026, 1, 1)
+        builder = (x509.CertificateBuilder().subject_name(name).issuer_name(name)
+                   .public_key(subject_key).serial_number(1)
+                   .not_valid_before(now).not_valid_after(now + datetime.timedelta(days=1)))
+        if extension is not None:
+            builder = builder.add_extension(extension, critical=False)
+        from cryptography.hazmat.primitives import hashes
+        ed = isinstance(issuer_key, ed25519.Ed25519PrivateKey)
+        return builder.sign(issuer_key, None if ed else hashes.SHA256())
+
+    def test_crafted_certificates_and_request_give_their_subjects_key(self):
+        from cryptography import x509
+        from cryptography.x509.name import _ASN1Type
+        from cryptography.x509.oid import NameOID
+        subject = ed25519.Ed25519PrivateKey.generate()
+        # Another key whose bytes, in pairs, are no UTF-16 surrogates, so that a
+        # BMPString can carry the marker and them.
+        while True:
+            hidden = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
+                Encoding.Raw, PublicFormat.Raw)
+            marked = bytes.fromhex("06032b6570032100") + hidden
+            units = [marked[i] << 8 | marked[i + 1] for i in range(0, len(marked), 2)]
+            if not any(0xD800 <= unit <= 0xDFFF for unit in units):
+                break
+        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, marked.decode("utf-16-be"),
+                                             _type=_ASN1Type.BMPString)])
+        marked_cert = AlteredFilesTest.crafted_certificate(subject.public_key(), subject, name)
+        request = (x509.CertificateSigningRequestBuilder().subject_name(name)
+                   .sign(subject, None))
+        ec_key = ec.generate_private_key(ec.SECP256R1())
+        spki = ed25519.Ed25519PrivateKey.generate().public_key().public_bytes(
+            Encoding.DER, PublicFormat.SubjectPublicKeyInfo)
+        ec_cert = AlteredFilesTest.crafted_certificate(
+            ec_key.public_key(), ec_key, x509.Name([]),
+            x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.99999.1"), spki))
+        files = {"marked.crt": marked_cert.public_bytes(Encoding.PEM),
+                 "marked_der.crt": marked_cert.public_bytes(Encoding.DER),
+                 "marked.csr": request.public_bytes(Encoding.PEM),
+                 "marked_der.csr": request.public_bytes(Encoding.DER),
+                 "ec.crt": ec_cert.public_bytes(Encoding.PEM)}
+        for file_name, data in files.items():
+            self.write(file_name, data)
+        self.assertIn(marked, files["marked_der.crt"])
+        self.assertIn(spki, ec_cert.public_bytes(Encoding.DER))
+        expected = subject.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
+        for file_name in ("marked.crt", "marked_der.crt", "marked.csr", "marked_der.csr"):
+            with self.subTest(file_name):
+                command = "req" if file_name.endswith(".csr") else "x509"
+                inform = "DER" if "_der" in file_name else "PEM"
+                read = run("openssl", command, "-inform", inform, "-in", file_name, "-noout",
+                           "-pubkey", cwd=self.work)
+                self.assertEqual(read.returncode, 0, read.stderr)
+                self.write("openssl.pem", read.stdout)
+                self.assertEqual(openssl_public_key(self.path("openssl.pem")), expected)
+                self.assertEqual(self.bake(file_name), expected)
+        self.assert_refused("ec.crt", "ec.crt: Ed25519 public key pattern not found in DER")
+
+    def test_each_format_before_a_pem_block_is_a_second_key(self):
+        made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "id", cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        made = run("minisign", "-G", "-W", "-p", "minisign.pub", "-s", "minisign.key",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        rfc4716 = run("ssh-keygen", "-e", "-f", "id.pub", cwd=self.work)
+        self.assertEqual(rfc4716.returncode, 0, rfc4716.stderr)
+        other = ed25519.Ed25519PrivateKey.generate().public_key()
+        pem = other.public_bytes(Encoding.PEM, PublicFormat.SubjectPublicKeyInfo)
+        raw = other.public_bytes(Encoding.Raw, PublicFormat.Raw)
+        with open(self.path("id.pub"), "rb") as pub:
+            firsts = {"openssh.pub": pub.read(), "rfc4716.pub": rfc4716.stdout,
+                      "hex.txt": raw.hex().encode() + b"\n",
+                      "base64.txt": base64.b64encode(raw) + b"\n"}
+        with open(self.path("minisign.pub"), "rb") as pub:
+            firsts["minisign.pub"] = pub.read()
+        message = "holds more than one key; give each key a file of its own"
+        for name, first in firsts.items():
+            self.write(name, first + pem)
+        self.refuse({name: f"{name}: {message}" for name in firsts})
+        # What openssl x509 -text prints before a certificate is no key.
+        made = run("openssl", "req", "-new", "-x509", "-key", "id", "-subj", "/CN=me",
+                   "-out", "me.crt", cwd=self.work)
+        if made.returncode == 0:
+            text = run("openssl", "x509", "-in", "me.crt", "-text", cwd=self.work)
+            self.write("text.crt", text.stdout)
+            self.assertEqual(self.bake("text.crt"), ssh_keygen_public_key(self.path("id.pub")))
+
+    def test_an_ssh_keygen_rfc_4716_file_names_a_security_key_type(self):
+        blob = b"".join(len(part).to_bytes(4, "big") + part for part in (
+            b"sk-ssh-ed25519@openssh.com", bytes(range(32)), b"ssh:"))
+        self.write("sk.pub", b"sk-ssh-ed25519@openssh.com " + base64.b64encode(blob) + b"\n")
+        exported = run("ssh-keygen", "-e", "-f", "sk.pub", cwd=self.work)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        self.write("sk.rfc", exported.stdout)
+        self.assert_refused("sk.rfc", "sk.rfc: OpenSSH key of type sk-ssh-ed25519@openssh.com, "
+                                      "not ssh-ed25519")
+
+    @unittest.skipIf(SANITIZED, "the sanitizers' memory swamps the tool's")
+    @unittest.skipUnless(os.path.exists("/usr/bin/time"), "no GNU time to measure with")
+    def test_a_large_file_that_is_no_key_costs_about_its_size(self):
+        size = 24 << 20
+        files = {"lines.txt": b"a\n" * (size // 2), "words.txt": b"a " * (size // 2),
+                 "comments.pub": b"#\n" * (size // 2),
+                 "utf16.txt": b"\xff\xfe" + ("a\n" * (size // 4 - 1)).encode("utf-16-le"),
+                 "array.jwk": b'{"kty":"OKP","a":[' + b"1," * (size // 2) + b"1]}",
+                 "members.jwk": b'{"kty":"OKP",' + b",".join(
+                     b'"%x":1' % n for n in range(size // 10)) + b"}"}
+        refusals = {"array.jwk": "array.jwk: JWK of type OKP, not OKP Ed25519",
+                    "members.jwk": "members.jwk: JWK of type OKP, not OKP Ed25519"}
+        for name, data in files.items():
+            with self.subTest(name):
+                self.write(name, data)
+                measured = run("/usr/bin/time", "-v", PEMBAKE, "keys.h", name, cwd=self.work)
+                self.assertEqual(measured.returncode, 1)
+                err = measured.stderr.decode()
+                refusal = refusals.get(name, "No PEM body found in: " + name)
+                self.assertTrue(err.startswith(f"Error: {refusal}\n"), err)
+                peak = int(err.split("Maximum resident set size (kbytes): ")[1].split()[0])
+                self.assertLessEqual(peak * 1024, 3 * len(data) + (16 << 20), name)
+
+    def test_text_placeholders_are_no_keys(self):
+        placeholders = {f"ps{n}.key": "\ufeffplaceholder{n}\r\n".format(n=n).encode("utf-16-le")
+                        for n in range(10, 14)}
+        placeholders.update({f"todo{n}.key": f"TODO \u2013 mettre la cl\u00e9 ici {n:03}\n"
+                             .encode() for n in range(36, 40)})
+        for name, data in placeholders.items():
+            self.assertEqual(len(data), 32, name)
+            self.write(name, data)
+        self.refuse({name: "No PEM body found in: " + name for name in placeholders})
+
+
 # Run by an interpreter that has jwcrypto: writes jwcrypto's keys, and prints
 # the hex of the Ed25519 key's bytes as jwcrypto hands them to a verifier.
 JWK_MAKER = r"""
@@ -599,6 +863,22 @@ for name, text in files.items():
         out.write(text)
 verifier = release.get_op_key("verify")
 print(verifier.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw).hex())
+"""
+
+# Run by an interpreter that has jwcrypto, with the number of files v0.jwk ...:
+# prints for each the hex of the key that jwcrypto reads from it, or "-".
+JWK_READER = r"""
+import sys
+from cryptography.hazmat.primitives import serialization
+from jwcrypto import jwk
+
+for number in range(int(sys.argv[1])):
+    try:
+        with open(f"v{number}.jwk") as text:
+            key = jwk.JWK.from_json(text.read()).get_op_key("verify")
+        print(key.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw).hex())
+    except Exception:
+        print("-")
 """
 
 VERIFIER = r"""

@@ -54,7 +54,7 @@ expect_keys() {
 }
 
 # As a subproject, beside a pembake 1.x on PATH, which checks no key: Meson
-# prefers what PATH has, so version: '>=2.0.0' refuses it, and
+# prefers what PATH has, so version: '>=3.0.0' refuses it, and
 # --wrap-mode=forcefallback takes the subproject instead.
 mkdir old
 printf '#!/bin/sh\n[ "$1" = --version ] && echo "pembake 1.0.0" && exit 0\necho "old pembake ran" >&2\nexit 1\n' \
@@ -63,7 +63,7 @@ chmod +x old/pembake
 make_consumer sub yes
 PATH="$work/old:$PATH" meson setup sub/build sub >setup.log 2>&1 &&
     fail "meson setup took the old pembake: $(cat setup.log)"
-grep -q "Invalid version of program, need 'pembake' \['>=2.0.0'\] found '1.0.0'" setup.log ||
+grep -q "Invalid version of program, need 'pembake' \['>=3.0.0'\] found '1.0.0'" setup.log ||
     fail "the old pembake was not refused: $(cat setup.log)"
 rm -rf sub/build
 PATH="$work/old:$PATH" meson setup --wrap-mode=forcefallback sub/build sub >setup.log 2>&1 ||

@@ -59,7 +59,8 @@ TEST_F(OpensslKeysTest, EmbedsTheKeysThatOpensslWrote) {
 
 // The first PEM block is read whatever its label: a certificate or a request
 // gives its subject's key, though another key signed it, and a bundle its
-// first certificate's.
+// first certificate's; so do their DER forms and a trusted certificate, and
+// the text that openssl x509 -text prints before the block is no key.
 TEST_F(OpensslKeysTest, ACertificateOrARequestGivesItsSubjectsKey) {
     GenerateKey("issuer", {"-algorithm", "ed25519"});
     GenerateKey("subject", {"-algorithm", "ed25519"});
@@ -70,6 +71,11 @@ TEST_F(OpensslKeysTest, ACertificateOrARequestGivesItsSubjectsKey) {
          "subject.csr"},
         {OPENSSL_EXE, "x509", "-req", "-in", "subject.csr", "-CA", "issuer.crt", "-CAkey",
          "issuer.key", "-CAcreateserial", "-out", "subject.crt"},
+        {OPENSSL_EXE, "x509", "-in", "subject.crt", "-outform", "DER", "-out", "subject_crt.der"},
+        {OPENSSL_EXE, "req", "-in", "subject.csr", "-outform", "DER", "-out", "subject_csr.der"},
+        {OPENSSL_EXE, "x509", "-in", "subject.crt", "-text", "-out", "text.crt"},
+        {OPENSSL_EXE, "x509", "-in", "subject.crt", "-trustout", "-addtrust", "codeSigning", "-out",
+         "trusted.crt"},
     };
     for (const auto& command : kCommands) {
         const RunResult made = Run(command);
@@ -85,6 +91,10 @@ TEST_F(OpensslKeysTest, ACertificateOrARequestGivesItsSubjectsKey) {
         {"subject.csr", "subject", "subject"},
         {"subject.crt", "subject", "subject"},
         {"bundle.crt", "bundle", "subject"},
+        {"subject_crt.der", "subject_crt", "subject"},
+        {"subject_csr.der", "subject_csr", "subject"},
+        {"text.crt", "text", "subject"},
+        {"trusted.crt", "trusted", "subject"},
     };
     for (const auto& c : kCases) {
         const RunResult result = RunPembake({"keys.h", c.file});

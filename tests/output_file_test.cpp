@@ -1190,10 +1190,11 @@ TEST_F(OutputFileTest, AFileHeldWithoutSharingIsTriedAgain) {
         const char* held;
         std::vector<std::string> args;
         std::string err;
+        int status;  // 2 where --check cannot be made
     } kCases[] = {
-        {"keys.h", {"keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
-        {"keys.h", {"--check", "keys.h", "k.pem"}, "Error: keys.h: in use by another program\n"},
-        {"held.pem", {"keys.h", "held.pem"}, "Error: held.pem: in use by another program\n"},
+        {"keys.h", {"keys.h", "k.pem"}, "Error: keys.h: in use by another program\n", 1},
+        {"keys.h", {"--check", "keys.h", "k.pem"}, "Error: keys.h: in use by another program\n", 2},
+        {"held.pem", {"keys.h", "held.pem"}, "Error: held.pem: in use by another program\n", 1},
     };
     for (const auto& c : kCases) {
         WriteFile(At("keys.h"), kOldOutput);
@@ -1203,7 +1204,7 @@ TEST_F(OutputFileTest, AFileHeldWithoutSharingIsTriedAgain) {
         const RunResult result = RunPembake(c.args);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         CloseHandle(handle);
-        EXPECT_EQ(result.status, 1) << c.held;
+        EXPECT_EQ(result.status, c.status) << c.held;
         EXPECT_EQ(result.err, c.err);
         EXPECT_GE(elapsed, std::chrono::milliseconds(900)) << c.held;
         EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput) << c.held;

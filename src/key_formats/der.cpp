@@ -1,39 +1,46 @@
 #include "key_formats/der.h"
 
+#include <algorithm>
 #include <cstddef>
 
-#include "text_helpers.h"
+#include "der_structure.h"
 
 namespace pembake {
 namespace {
 
-using namespace std::string_view_literals;
+// The sizes of a raw key file, which the raw reader reads whatever its first
+// byte; no Ed25519 DER has them.
+constexpr std::size_t kRawKeySizes[] = {32, 64};
 
-// A DER SubjectPublicKeyInfo for Ed25519 is these 12 bytes and the key; a DER
-// PKCS#8 private key is the other 16 bytes and the 32-byte seed.
-constexpr std::string_view kDerPublicKeyPrefix =
-    "\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00"sv;
-constexpr std::string_view kDerPrivateKeyPrefix =
-    "\x30\x2E\x02\x01\x00\x30\x05\x06\x03\x2B\x65\x70\x04\x22\x04\x20"sv;
-constexpr std::size_t kDerPublicKeySize = kDerPublicKeyPrefix.size() + 32;
-constexpr std::size_t kDerPrivateKeySize = kDerPrivateKeyPrefix.size() + 32;
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+}
 
 }  // namespace
 
 KeyReading ReadDerKey(std::string_view bytes, const std::string& path) {
-    if (bytes.size() == kDerPublicKeySize && StartsWith(bytes, kDerPublicKeyPrefix))
-        return KeyAtEnd(bytes);
-    if (bytes.size() == kDerPrivateKeySize && StartsWith(bytes, kDerPrivateKeyPrefix)) {
-        return Refusal(path,
-                       "DER private key, not a public key; get the public key with: "
-                       "openssl pkey -inform DER -in " +
-                           path + " -pubout -out public.pem");
+    if (!MayBeDer(bytes) || std::none_of(bytes.begin(), bytes.end(), IsControlByte) ||
+        std::find(std::begin(kRawKeySizes), std::end(kRawKeySizes), bytes.size()) !=
+            std::end(kRawKeySizes))
+        return NotThisFormat{};
+    const DerReading reading = ReadDerStructure(bytes);
+    switch (reading.content) {
+        case DerContent::kEd25519PublicKey:
+            return reading.key;
+        case DerContent::kPrivateKey:
+            return Refusal(path,
+                           "DER private key, not a public key; get the public key with: "
+                           "openssl pkey -inform DER -in " +
+                               path + " -pubout -out public.pem");
+        case DerContent::kOtherKey:
+            return Refusal(path, "Ed25519 public key pattern not found in DER");
+        case DerContent::kMalformed:
+            break;
     }
-    return NotThisFormat{};
+    return Refusal(path, "malformed DER (" + reading.problem + ")");
 }
 
-bool MayBeDer(std::string_view bytes) {
-    return bytes.size() <= kDerPrivateKeySize && !bytes.empty() && bytes.front() == '\x30';
-}
+bool MayBeDer(std::string_view bytes) { return !bytes.empty() && bytes.front() == '\x30'; }
 
 }  // namespace pembake

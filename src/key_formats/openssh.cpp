@@ -38,10 +38,11 @@ bool LooksLikeOpenSshKey(const std::vector<std::string_view>& fields, std::size_
 
 // A line split as sshd splits an authorized_keys line: runs of non-blank
 // characters, in which a double-quoted part may hold blanks and \" is a quote
-// that neither opens nor closes one. Nothing when a quote is left open.
-std::optional<std::vector<std::string_view>> QuotedFields(std::string_view line) {
+// that neither opens nor closes one; the first `most` of them. Nothing when a
+// quote is left open.
+std::optional<std::vector<std::string_view>> QuotedFields(std::string_view line, std::size_t most) {
     std::vector<std::string_view> fields;
-    for (line = TrimLeft(line); !line.empty(); line = TrimLeft(line)) {
+    for (line = TrimLeft(line); !line.empty() && fields.size() < most; line = TrimLeft(line)) {
         bool quoted = false;
         std::size_t end = 0;
         for (; end < line.size() && (quoted || !IsWhitespace(line[end])); ++end) {
@@ -97,9 +98,11 @@ struct KeyWords {
 };
 
 std::optional<KeyWords> KeyWordsOf(std::string_view line) {
-    const std::vector<std::string_view> words = Words(line);
+    // An allowed_signers line's type and Base64 are its third and fourth fields.
+    constexpr std::size_t kFieldsLookedAt = 4;
+    const std::vector<std::string_view> words = Words(line, kFieldsLookedAt);
     if (LooksLikeOpenSshKey(words, 0)) return KeyWords{words[0], words[1]};
-    const auto fields = QuotedFields(line);
+    const auto fields = QuotedFields(line, kFieldsLookedAt);
     if (!fields) return std::nullopt;
     if (LooksLikeOpenSshKey(*fields, 1)) return KeyWords{(*fields)[1], (*fields)[2]};
     if (LooksLikeOpenSshKey(*fields, 2) && IsSignerOptions((*fields)[1]))
@@ -107,13 +110,16 @@ std::optional<KeyWords> KeyWordsOf(std::string_view line) {
     return std::nullopt;
 }
 
-// The lines that are neither blank nor comments.
+// The first two lines that are neither blank nor comments: the key, and
+// anything after it.
 std::vector<NumberedLine> KeyLines(std::string_view text) {
-    std::vector<NumberedLine> lines = NonBlankLines(text);
-    lines.erase(std::remove_if(
-                    lines.begin(), lines.end(),
-                    [](const NumberedLine& line) { return StartsWith(TrimLeft(line.text), "#"); }),
-                lines.end());
+    std::vector<NumberedLine> lines;
+    std::size_t number = 0;
+    while (lines.size() < 2) {
+        const auto line = TakeNonBlankLine(text, number);
+        if (!line) break;
+        if (!StartsWith(TrimLeft(line->text), "#")) lines.push_back(*line);
+    }
     return lines;
 }
 

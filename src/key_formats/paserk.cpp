@@ -86,8 +86,8 @@ KeyReading ReadPaserkKey(std::string_view bytes, const std::string& path) {
     const auto firstEnd = std::find_if(start.begin(), start.end(), IsWhitespace);
     if (!IsPaserk(start.substr(0, static_cast<std::size_t>(firstEnd - start.begin()))))
         return NotThisFormat{};
-    const std::vector<NumberedLine> lines = NonBlankLines(text);
-    const std::vector<std::string_view> words = Words(lines[0].text);
+    const std::vector<NumberedLine> lines = NonBlankLines(text, 2);
+    const std::vector<std::string_view> words = Words(lines[0].text, 2);
     const KeyReading reading = ReadPaserk(words[0], path);
     if (std::holds_alternative<Refused>(reading)) return reading;
     // A key file holds one key, and nothing after it is silently dropped.
@@ -95,7 +95,7 @@ KeyReading ReadPaserkKey(std::string_view bytes, const std::string& path) {
     if (words.size() > 1) {
         extra = NumberedLine{lines[0].number, words[1]};
     } else if (lines.size() > 1) {
-        extra = NumberedLine{lines[1].number, Words(lines[1].text)[0]};
+        extra = NumberedLine{lines[1].number, Words(lines[1].text, 1)[0]};
     }
     if (!extra) return reading;
     if (IsPaserk(extra->text))

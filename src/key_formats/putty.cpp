@@ -16,7 +16,7 @@ constexpr std::string_view kPrivateKeyFileLines[] = {"PuTTY-User-Key-File-2:",
 }  // namespace
 
 KeyReading ReadPuttyKey(std::string_view bytes, const std::string& path) {
-    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes));
+    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes), 1);
     if (lines.empty() ||
         std::none_of(std::begin(kPrivateKeyFileLines), std::end(kPrivateKeyFileLines),
                      [&](std::string_view start) { return StartsWith(lines[0].text, start); }))

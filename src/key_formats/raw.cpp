@@ -50,13 +50,24 @@ KeyReading ReadToken(std::string_view token, const std::string& path) {
     return NotThisFormat{};
 }
 
+// Whether every word of text is a raw key, public or not; the words are taken
+// one at a time, up to the first that is none.
+bool AreAllKeyTokens(std::string_view text, const std::string& path) {
+    while (const auto token = TakeWord(text)) {
+        if (std::holds_alternative<NotThisFormat>(ReadToken(*token, path))) return false;
+    }
+    return true;
+}
+
 bool IsTextByte(char c) { return (c >= ' ' && c <= '~') || c == '\t' || c == '\r' || c == '\n'; }
 
-// The key's own bytes, as a libsodium program writes them with fwrite. Only a
-// byte that no text file holds tells them from a text file of the same size,
-// whose every reader has had its say by then.
+// The key's own bytes, as a libsodium program writes them with fwrite. Text
+// of the same size, printable ASCII or printable UTF-8 ending in a line end,
+// is no key: a random key looks like it with a chance far below one in a
+// million million.
 KeyReading ReadBinary(std::string_view bytes, const std::string& path) {
-    if (std::all_of(bytes.begin(), bytes.end(), IsTextByte)) return NotThisFormat{};
+    if (std::all_of(bytes.begin(), bytes.end(), IsTextByte) || IsTextWithLineEnds(bytes))
+        return NotThisFormat{};
     if (bytes.size() == kKeySize) return KeyAtEnd(bytes);
     if (bytes.size() == 2 * kKeySize) return Refusal(path, std::string(kRawSecretKey));
     return NotThisFormat{};
@@ -65,16 +76,14 @@ KeyReading ReadBinary(std::string_view bytes, const std::string& path) {
 }  // namespace
 
 KeyReading ReadRawKey(std::string_view bytes, const std::string& path) {
-    const std::vector<std::string_view> tokens = Words(WithoutByteOrderMark(bytes));
-    const auto isKeyToken = [&](std::string_view token) {
-        return !std::holds_alternative<NotThisFormat>(ReadToken(token, path));
-    };
-    if (tokens.size() > 1 && std::all_of(tokens.begin(), tokens.end(), isKeyToken))
-        return Refusal(path, "holds more than one key; give each key a file of its own");
+    const std::string_view text = WithoutByteOrderMark(bytes);
+    const std::vector<std::string_view> tokens = Words(text, 2);
     if (tokens.size() == 1) {
         const KeyReading reading = ReadToken(tokens.front(), path);
         if (!std::holds_alternative<NotThisFormat>(reading)) return reading;
     }
+    if (tokens.size() > 1 && AreAllKeyTokens(text, path))
+        return Refusal(path, "holds more than one key; give each key a file of its own");
     return ReadBinary(bytes, path);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "base64.h"
 #include "ssh_blob.h"
@@ -37,25 +37,28 @@ KeyReading ReadBody(const std::string& body, const std::string& path) {
 
 }  // namespace
 
+// Lines are taken one at a time, so that a large file costs no memory.
 KeyReading ReadRfc4716Key(std::string_view bytes, const std::string& path) {
-    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes));
-    if (lines.empty() || lines[0].text != kBeginLine) return NotThisFormat{};
-    std::size_t at = 1;
-    for (; at < lines.size() && IsHeaderLine(lines[at].text); ++at) {
-        while (lines[at].text.back() == '\\' && at + 1 < lines.size()) ++at;
+    std::string_view text = WithoutByteOrderMark(bytes);
+    std::size_t number = 0;
+    const auto next = [&] { return TakeNonBlankLine(text, number); };
+    std::optional<NumberedLine> line = next();
+    if (!line || line->text != kBeginLine) return NotThisFormat{};
+    for (line = next(); line && IsHeaderLine(line->text);) {
+        while (line && line->text.back() == '\\') line = next();
+        if (line) line = next();
     }
     std::string body;
-    for (; at < lines.size() && lines[at].text != kEndLine; ++at) body += lines[at].text;
-    if (at == lines.size())
-        return Refusal(path, "no \"" + std::string(kEndLine) + "\" line after the key");
+    for (; line && line->text != kEndLine; line = next()) body += line->text;
+    if (!line) return Refusal(path, "no \"" + std::string(kEndLine) + "\" line after the key");
     const KeyReading reading = ReadBody(body, path);
-    if (std::holds_alternative<Refused>(reading) || at + 1 == lines.size()) return reading;
+    const std::optional<NumberedLine> extra = next();
+    if (std::holds_alternative<Refused>(reading) || !extra) return reading;
     // A key file holds one key, and nothing after it is silently dropped.
-    const NumberedLine& extra = lines[at + 1];
-    if (extra.text == kBeginLine)
+    if (extra->text == kBeginLine)
         return Refusal(path, "holds more than one key; give each key a file of its own");
     return Refusal(path,
-                   "line " + std::to_string(extra.number) + ": unexpected text after the key");
+                   "line " + std::to_string(extra->number) + ": unexpected text after the key");
 }
 
 }  // namespace pembake

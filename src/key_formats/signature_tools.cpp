@@ -67,7 +67,8 @@ std::optional<std::string> TauriText(std::string_view word) {
 
 KeyReading ReadSignatureToolKey(std::string_view bytes, const std::string& path) {
     const std::string_view text = WithoutByteOrderMark(bytes);
-    const std::vector<NumberedLine> lines = NonBlankLines(text);
+    // A third line shows that the file is more than a comment and a key.
+    const std::vector<NumberedLine> lines = NonBlankLines(text, 3);
     if (!lines.empty() && StartsWith(lines[0].text, kUntrustedComment))
         return ReadCommentedFile(lines, path);
     // A bare blob, as a raw key file may hold it.
@@ -79,20 +80,20 @@ KeyReading ReadSignatureToolKey(std::string_view bytes, const std::string& path)
 }
 
 KeyReading ReadTauriKey(std::string_view bytes, const std::string& path) {
-    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes));
+    const std::vector<NumberedLine> lines = NonBlankLines(WithoutByteOrderMark(bytes), 2);
     if (lines.empty()) return NotThisFormat{};
-    const std::vector<std::string_view> words = Words(lines[0].text);
+    const std::vector<std::string_view> words = Words(lines[0].text, 2);
     const auto text = TauriText(words[0]);
     if (!text) return NotThisFormat{};
     // Tauri writes and reads standard Base64, padded.
     if (!DecodeStrictBase64(words[0], Base64Alphabet::kStandard, Base64Padding::kRequired))
         return Refusal(path, "malformed Tauri updater key");
-    const KeyReading reading = ReadCommentedFile(NonBlankLines(*text), path);
+    const KeyReading reading = ReadCommentedFile(NonBlankLines(*text, 3), path);
     if (std::holds_alternative<Refused>(reading) || (words.size() == 1 && lines.size() == 1))
         return reading;
     // A key file holds one key, and nothing after it is silently dropped.
     const bool sameLine = words.size() > 1;
-    const std::string_view extra = sameLine ? words[1] : Words(lines[1].text)[0];
+    const std::string_view extra = sameLine ? words[1] : Words(lines[1].text, 1)[0];
     if (TauriText(extra))
         return Refusal(path, "holds more than one key; give each key a file of its own");
     const std::size_t number = sameLine ? lines[0].number : lines[1].number;

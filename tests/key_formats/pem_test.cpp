@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.h"
 #include "key_intake.h"
 #include "test_support.h"
 
@@ -22,44 +21,45 @@ DerBytes BytesFromHex(const std::string& hex) {
 }
 
 const std::string kSpkiPrefixHex = "302a300506032b6570032100";
-const std::string kMarkerHex = "06032b6570032100";
 
-TEST(ExtractEd25519PublicKey, FindsTheKeyAfterTheFirstMarker) {
+// Only the key that the DER's structure holds is read; everything else says
+// what the DER is.
+TEST(ExtractEd25519PublicKey, ReadsTheStructureNotAMarker) {
+    const std::string kNotFound = "k.der: Ed25519 public key pattern not found in DER";
+    const auto malformed = [](const std::string& what) {
+        return "k.der: malformed DER (" + what + ")";
+    };
     const struct {
         std::string derHex;
-        std::string keyHex;
+        std::string result;
     } kCases[] = {
         {kSpkiPrefixHex + kFixtureKeyHex, kFixtureKeyHex},
-        {kMarkerHex + kFixtureKeyHex, kFixtureKeyHex},
-        {"ffee" + kMarkerHex + kFixtureKeyHex + "0102", kFixtureKeyHex},
-        {kMarkerHex + std::string(64, 'a') + kMarkerHex + std::string(64, 'b'),
-         std::string(64, 'a')},
-        {kMarkerHex + kMarkerHex + std::string(64, 'c'), kMarkerHex + std::string(48, 'c')},
+        {"", malformed("truncated element")},
+        {"06032b6570032100" + kFixtureKeyHex, malformed("not a SEQUENCE")},
+        {kSpkiPrefixHex + kFixtureKeyHex + "0102", malformed("data after the outer SEQUENCE")},
+        {"ffee" + kSpkiPrefixHex + kFixtureKeyHex, malformed("multi-byte tag")},
+        {"30812a300506032b6570032100" + kFixtureKeyHex,
+         malformed("length not in its shortest form")},
+        {"3080300506032b6570032100" + kFixtureKeyHex + "0000", malformed("indefinite length")},
+        {"302b300506032b6570032100" + kFixtureKeyHex, malformed("length past the end of the data")},
+        {"302a300506032b6570032000" + kFixtureKeyHex, malformed("truncated element")},
+        {"302a300506032b6570032101" + kFixtureKeyHex,
+         malformed("Ed25519 key that is not a BIT STRING of 32 bytes")},
+        {"302c300706032b65700500032100" + kFixtureKeyHex, malformed("Ed25519 key with parameters")},
+        {"302a300506032b6571032100" + kFixtureKeyHex, kNotFound},
+        {"3000", kNotFound},
+        {"302e020100300506032b657004220420" + kFixtureKeyHex,
+         "k.der: private key PEM is not supported.\n  Extract the public key first, e.g.:\n"
+         "  openssl pkey -in k.der -pubout -out public.pem"},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(ToHex(ExtractEd25519PublicKey(BytesFromHex(c.derHex), "k.pem")), c.keyHex)
-            << "DER: " << c.derHex;
-    }
-}
-
-TEST(ExtractEd25519PublicKey, FailsWithoutMarkerAndThirtyTwoBytes) {
-    const std::string kCases[] = {
-        "",
-        kMarkerHex,
-        kMarkerHex + std::string(62, '1'),
-        kSpkiPrefixHex + std::string(62, '1'),
-        "302a300506032b6571032100" + kFixtureKeyHex,
-        "302a300506032b6570032000" + kFixtureKeyHex,
-        "302a300506032b6570032101" + kFixtureKeyHex,
-        std::string(200, '0'),
-    };
-    for (const auto& derHex : kCases) {
+        std::string result;
         try {
-            ExtractEd25519PublicKey(BytesFromHex(derHex), "dir/k.pem");
-            ADD_FAILURE() << "no failure for DER: " << derHex;
+            result = ToHex(ExtractEd25519PublicKey(BytesFromHex(c.derHex), "k.der"));
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "dir/k.pem: Ed25519 public key pattern not found in DER");
+            result = e.what();
         }
+        EXPECT_EQ(result, c.result) << "DER: " << c.derHex;
     }
 }
 
@@ -82,40 +82,72 @@ protected:
 };
 
 TEST_F(ReadPemDerTest, JoinsTheBodyOfTheFirstBlock) {
+    const std::string kDer = test::DerOf(test::kFixtureKeyBytes);
     // 60 characters: the 12 bytes before the key are its first 16.
-    const std::string kBody = test::Base64(test::DerOf(test::kFixtureKeyBytes));
+    const std::string kBody = test::Base64(kDer);
     const struct {
         std::string contents;
-        std::string expectedBody;
+        std::string expectedDer;
     } kCases[] = {
-        {kFixtureKeyPem, kBody},
+        {kFixtureKeyPem, kDer},
         {"-----BEGIN PUBLIC KEY-----\r\n" + kBody.substr(0, 16) + "\r\n" + kBody.substr(16) +
              "\r\n-----END PUBLIC KEY-----\r\n",
-         kBody},
-        {"comment line\n\n-----BEGIN\n" + kFixtureKeyPem, kBody},
-        {"-----BEGIN PUBLIC KEY-----\n" + kBody, kBody},
-        {"-----BEGIN PUBLIC KEY-----\n" + kBody + "\n", kBody},
-        {"-----BEGIN X-----\nTWFu\n-----BEGIN Y-----\nTWFu\n-----END X-----\n", "TWFuTWFu"},
+         kDer},
+        {"comment line\n\n-----BEGIN\n" + kFixtureKeyPem, kDer},
+        {"-----BEGIN X-----\nTWFu\n-----BEGIN Y-----\nTWFu\n-----END X-----\n", "ManMan"},
         {"-----BEGIN X-----\nTWFu\n-----END X-----\n-----BEGIN Y-----\nAAAA\n-----END Y-----\n",
-         "TWFu"},
-        {"-----BEGIN X-----\n-----BEGINTWFu\n-----END\n -----END X\n\t-----END X\n",
-         "-----BEGINTWFu-----END -----END X\t-----END X"},
-        {"-----BEGIN X-----\n  TW Fu\t\n\nTWFu\r\r\n-----END X-----\n", "  TW Fu\tTWFu\r"},
-        {"-----BEGIN private key-----\nTWFu\n-----END private key-----\n", "TWFu"},
-        {"-----BEGIN \n: -\n", ": -"},
-        // A line longer than two reads, a byte order mark, and a Ctrl-Z, which
-        // only a text-mode read would take for the end of the file.
+         "Man"},
+        // Blanks, tabs and carriage returns are no part of the Base64.
+        {"-----BEGIN X-----\n  TW Fu\t\n\nTWE=\r\r\n-----END X-----\n", "ManMa"},
+        {"-----BEGIN X-----\nTW\nE=\n-----END X-----\n", "Ma"},
+        {"-----BEGIN private key-----\nTWFu\n-----END private key-----\n", "Man"},
+        // A line longer than two reads, and a byte order mark.
         {"-----BEGIN X-----\n" + std::string(10000, 'A') + "TWFu\n-----END X-----\n",
-         std::string(10000, 'A') + "TWFu"},
-        {"\xEF\xBB\xBF" + kFixtureKeyPem, kBody},
-        {"-----BEGIN X-----\nTW\x1a"
-         "Fu\n-----END X-----\n",
-         "TW\x1a"
-         "Fu"},
+         std::string(7500, '\0') + "Man"},
+        {"\xEF\xBB\xBF" + kFixtureKeyPem, kDer},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(ReadPemDer(PemFile(c.contents)), DecodeBase64(c.expectedBody))
+        EXPECT_EQ(ReadPemDer(PemFile(c.contents)),
+                  DerBytes(c.expectedDer.begin(), c.expectedDer.end()))
             << "file: " << c.contents;
+    }
+}
+
+// A changed character must not change the key: the body is Base64 as RFC 4648
+// has it, and the message names the line that breaks it.
+TEST_F(ReadPemDerTest, RefusesMalformedBase64AtItsLine) {
+    const struct {
+        std::string contents;
+        int line;
+    } kCases[] = {
+        {"-----BEGIN X-----\n-----BEGINTWFu\n-----END X-----\n", 2},
+        {"-----BEGIN \n: -\n-----END X-----\n", 2},
+        {"# c\n-----BEGIN X-----\nTWFu\nTW\x1a"
+         "Fu\n-----END X-----\n",
+         4},
+        {"-----BEGIN X-----\nTWFu\nTW-u\n-----END X-----\n", 3},
+        {"-----BEGIN X-----\nTWE=\nTWFu\n-----END X-----\n", 3},
+        {"-----BEGIN X-----\nTW==\n=\n-----END X-----\n", 3},
+        {"-----BEGIN X-----\nTWFu\xC3\xA9\n-----END X-----\n", 2},
+        // The length and the spare bits show at the last line of Base64.
+        {"-----BEGIN X-----\nTWFu\nTWE\n\n-----END X-----\n", 3},
+        {"-----BEGIN X-----\nTWFuT\n-----END X-----\n", 2},
+        {"-----BEGIN X-----\nTWF=\n-----END X-----\n", 2},
+    };
+    const std::string path = At("key.pem").string();
+    for (const auto& c : kCases) {
+        EXPECT_EQ(FailureOf(PemFile(c.contents)),
+                  path + ": malformed Base64 in the PEM body on line " + std::to_string(c.line))
+            << "file: " << c.contents;
+    }
+}
+
+TEST_F(ReadPemDerTest, RefusesABodyWithoutItsEndLine) {
+    const std::string kBody = test::Base64(test::DerOf(test::kFixtureKeyBytes));
+    const std::string path = At("key.pem").string();
+    for (const std::string& contents :
+         {"-----BEGIN PUBLIC KEY-----\n" + kBody, "-----BEGIN PUBLIC KEY-----\n" + kBody + "\n"}) {
+        EXPECT_EQ(FailureOf(PemFile(contents)), path + ": no END line after the PEM body");
     }
 }
 
@@ -165,6 +197,57 @@ using PemKeyTest = test::KeyFileTest;
 TEST_F(PemKeyTest, ReadsTheFirstBlock) {
     EXPECT_EQ(Read(kFixtureKeyPem), kFixtureKeyHex);
     EXPECT_EQ(Read("\xEF\xBB\xBF" + kFixtureKeyPem), kFixtureKeyHex);
+    EXPECT_EQ(Read("Public-Key: (256 bit)\n# made by hand\n\n" + kFixtureKeyPem), kFixtureKeyHex);
+}
+
+// openssl x509 -trustout puts the trust settings, one SEQUENCE, after the
+// certificate; only that label allows them.
+TEST_F(PemKeyTest, ATrustedCertificateIsFollowedByOneSequence) {
+    const std::string der = test::DerOf(test::kFixtureKeyBytes);
+    const auto pem = [](const std::string& label, const std::string& body) {
+        return "-----BEGIN " + label + "-----\n" + test::Base64(body) + "\n-----END " + label +
+               "-----\n";
+    };
+    const std::string kTrusted = "TRUSTED CERTIFICATE";
+    const struct {
+        std::string contents;
+        std::string result;
+    } kCases[] = {
+        {pem(kTrusted, der + test::BytesOfHex("300a06082b06010505070303")), kFixtureKeyHex},
+        {pem(kTrusted, der + test::BytesOfHex("0400")),
+         KeyPath() + ": malformed DER (trust settings that are not one SEQUENCE)"},
+        {pem(kTrusted, der + test::BytesOfHex("30003000")),
+         KeyPath() + ": malformed DER (trust settings that are not one SEQUENCE)"},
+        {pem(kTrusted, der), KeyPath() + ": malformed DER (truncated element)"},
+        {pem("CERTIFICATE", der + test::BytesOfHex("3000")),
+         KeyPath() + ": malformed DER (data after the outer SEQUENCE)"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.result) << c.contents;
+}
+
+// cat id.pub other.pem > id.pub: the key that the first format's own tools
+// read is not the PEM's, so the file holds two.
+TEST_F(PemKeyTest, AKeyOfAnotherFormatBeforeTheBlockIsASecondKey) {
+    const std::string& key = test::kOtherKeyBytes;
+    const std::string kBefore[] = {
+        test::OpenSshLineOf(key) + " me@host\n",
+        "restrict " + test::OpenSshLineOf(key) + "\n",
+        test::SignatureToolFileOf(key, "minisign public key 0807060504030201"),
+        test::SignatureToolFileOf(key, "signify public key"),
+        test::Base64(test::SignatureToolFileOf(key, "minisign public key 0807060504030201")) + "\n",
+        "---- BEGIN SSH2 PUBLIC KEY ----\n" + test::Base64(test::OpenSshBlobOf(key)) +
+            "\n---- END SSH2 PUBLIC KEY ----\n",
+        "{\"kty\":\"OKP\",\"crv\":\"Ed25519\",\"x\":\"" + test::UrlSafeBase64(key).substr(0, 43) +
+            "\"}\n",
+        "k4.public." + test::UrlSafeBase64(key).substr(0, 43) + "\n",
+        test::HexOf(key) + "\n",
+        test::Base64(key) + "\n",
+    };
+    for (const auto& before : kBefore) {
+        EXPECT_EQ(Read(before + kFixtureKeyPem),
+                  KeyPath() + ": holds more than one key; give each key a file of its own")
+            << before;
+    }
 }
 
 }  // namespace

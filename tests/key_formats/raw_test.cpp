@@ -82,6 +82,13 @@ TEST_F(RawKeyTest, ReadsTheKeysOwnBytes) {
     }
 }
 
+// A byte order mark and ASCII text as UTF-16LE, as PowerShell 5 writes it.
+std::string Utf16LittleEndian(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
 TEST_F(RawKeyTest, TakesOnlyThirtyTwoBytesThatNoTextHolds) {
     const std::string kNoKey = "No PEM body found in: " + KeyPath();
     const struct {
@@ -97,6 +104,12 @@ TEST_F(RawKeyTest, TakesOnlyThirtyTwoBytesThatNoTextHolds) {
         {kFixtureKeyHex.substr(0, 32), kNoKey},
         {std::string(30, 'A') + "\r\n", kNoKey},
         {std::string(31, '\t') + "~", kNoKey},
+        // Placeholders as people write them: UTF-8 with a line end, and
+        // PowerShell 5's "placeholder17" > release.key, UTF-16 with its mark.
+        {"TODO \xE2\x80\x93 mettre la cl\xC3\xA9 ici 036\n", kNoKey},
+        {"\xEF\xBB\xBF\xC3\xA9t\xC3\xA9 " + std::string(21, 'x') + "\r\n", kNoKey},
+        {Utf16LittleEndian("placeholder17\r\n"), kNoKey},
+        {Utf16LittleEndian(std::string(29, 'x') + "\r\n"), kNoKey},
     };
     for (const auto& c : kCases) EXPECT_EQ(Read(c.contents), c.message) << HexOf(c.contents);
 }

@@ -46,6 +46,8 @@ TEST_F(SignatureToolKeyTest, RefusesSecretAndMalformedKeys) {
         // A byte past the key is refused, not cut.
         {"untrusted comment: signify public key\n" + kBlobAndAByte + "\n", kBad},
         {kBlobAndAByte, "No PEM body found in: " + KeyPath()},
+        // One stray digit after a bare token's 56 is no Base64 of whole bytes.
+        {kBlob + "A", "No PEM body found in: " + KeyPath()},
         // A comment that says "secret key" is believed, whatever the blob's size.
         {"untrusted comment: signify secret key\n" + kBlob + "\n", kSignifySecret},
         {"untrusted comment: minisign secret key\n" + kBlob + "\n", kMinisignSecret},

@@ -31,6 +31,13 @@ TEST_F(TorKeyTest, RefusesSecretAndMalformedKeyFiles) {
         {kPublicHeader + kFixtureKeyBytes.substr(1), kMalformed},
         {kPublicHeader + kFixtureKeyBytes + "\n", kMalformed},
         {kPublicHeader + kFixtureKeyBytes + kOtherKeyBytes, kMalformed},
+        // The signing key's secret file, and tor's headers of other files.
+        {std::string("== ed25519v1-secret: type4 ==\0\0\0", 32) + kFixtureKeyBytes + kOtherKeyBytes,
+         kSecret},
+        {std::string("== ed25519v1-cert: type4 ==\0\0\0\0\0", 32) + kFixtureKeyBytes,
+         KeyPath() + ": malformed Tor key file (header \"== ed25519v1-cert: type4 ==\")"},
+        {std::string("== a\nb\xFF ==") + std::string(22, '\0') + kFixtureKeyBytes,
+         KeyPath() + ": malformed Tor key file (header \"== a?b? ==\")"},
         // Without its NUL padding the header is no Tor key file's.
         {kPublicHeader.substr(0, 29) + kFixtureKeyBytes, "No PEM body found in: " + KeyPath()},
     };
