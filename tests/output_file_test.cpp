@@ -61,6 +61,18 @@ class OutputFileTest : public TempDirTest {
 protected:
     bool HaveStrace() const { return Run({"/bin/sh", "-c", "command -v strace"}).status == 0; }
 
+    // count key files in the folder k, of names of their own, as a header
+    // needs; their paths.
+    std::vector<std::string> WriteKeyFiles(int count) const {
+        std::filesystem::create_directories(At("k"));
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back("k/k" + std::to_string(i) + ".pem");
+            WriteFile(At(paths.back()), kFixtureKeyPem);
+        }
+        return paths;
+    }
+
     // The option that has strace pick the calls on the file at relative, as
     // pembake names it.
     static std::string TracedPath(const std::string& relative) { return "-P '" + relative + "'"; }
@@ -334,14 +346,11 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldHeaderAndNoTemporaryFile) {
 #else
     // 2,000 entries make a header of about 280 KiB; the limit stops its write
     // at 32 KiB (dash counts ulimit -f in 512-byte blocks, bash in 1024).
-    std::filesystem::create_directories(At("k"));
     WriteFile(At("keys.h"), kOldOutput);
     std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"",
                                      PEMBAKE_EXE, "keys.h"};
-    for (int i = 0; i < 2000; ++i) {
-        argv.push_back("k/k" + std::to_string(i) + ".pem");
-        WriteFile(At(argv.back()), kFixtureKeyPem);
-    }
+    const std::vector<std::string> keys = WriteKeyFiles(2000);
+    argv.insert(argv.end(), keys.begin(), keys.end());
     const RunResult result = Run(argv);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: cannot write to keys.h\n");
@@ -357,13 +366,10 @@ TEST_F(OutputFileTest, AClosedPipeIsAFailedWrite) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs POSIX pipes and signals";
 #else
-    std::filesystem::create_directories(At("k"));
     std::vector<std::string> argv = {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | true",
                                      PEMBAKE_EXE, "/dev/stdout"};
-    for (int i = 0; i < 2000; ++i) {
-        argv.push_back("k/k" + std::to_string(i) + ".pem");
-        WriteFile(At(argv.back()), kFixtureKeyPem);
-    }
+    const std::vector<std::string> keys = WriteKeyFiles(2000);
+    argv.insert(argv.end(), keys.begin(), keys.end());
     const RunResult result = Run(argv);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: cannot write to /dev/stdout\n");
@@ -654,22 +660,17 @@ TEST_F(OutputFileTest, OutOfMemoryIsSaidInWords) {
     GTEST_SKIP() << "needs ulimit -v";
 #else
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more than any limit";
-    // Key files of names of their own, which a header needs.
-    std::filesystem::create_directories(At("k"));
     WriteFile(At("keys.h"), kOldOutput);
     std::string args = "keys.h\n";
-    std::vector<std::string> readingMessages;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string path = "k/k" + std::to_string(i) + ".pem";
-        WriteFile(At(path), kFixtureKeyPem);
-        args += path + "\n";
-        readingMessages.push_back("Error: out of memory while reading " + path + "\n");
-    }
-    WriteFile(At("args"), args);
-    const std::string kMessages[] = {
+    std::vector<std::string> messages = {
         "Error: out of memory while reading the command line\n",
         "Error: out of memory while making the header for keys.h\n",
     };
+    for (const std::string& path : WriteKeyFiles(20000)) {
+        args += path + "\n";
+        messages.push_back("Error: out of memory while reading " + path + "\n");
+    }
+    WriteFile(At("args"), args);
     int failures = 0;
     for (const char* limit : {"4000", "6000", "8000"}) {
         const std::string limited = "ulimit -v " + std::string(limit) + " && exec \"$0\" ";
@@ -678,10 +679,7 @@ TEST_F(OutputFileTest, OutOfMemoryIsSaidInWords) {
         if (result.status == 0) continue;
         ++failures;
         EXPECT_EQ(result.status, 1) << limit;
-        EXPECT_TRUE(std::find(std::begin(kMessages), std::end(kMessages), result.err) !=
-                        std::end(kMessages) ||
-                    std::find(readingMessages.begin(), readingMessages.end(), result.err) !=
-                        readingMessages.end())
+        EXPECT_NE(std::find(messages.begin(), messages.end(), result.err), messages.end())
             << limit << ": " << result.err;
         EXPECT_EQ(ReadFile(At("keys.h")), kOldOutput) << limit;
         EXPECT_EQ(FilesIn(At(".")), (std::vector<std::string>{"args", "k", "keys.h"}));
