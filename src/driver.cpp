@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -19,6 +19,10 @@
 
 namespace pembake {
 namespace {
+
+// Through the platform, which writes a Windows console as UTF-16; a message
+// that cannot be written changes nothing.
+void PrintTo(int descriptor, std::string_view text) { WriteAll(descriptor, text); }
 
 std::runtime_error OutOfMemory(const std::string& doing) {
     return std::runtime_error("out of memory " + doing);
@@ -85,9 +89,9 @@ int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const Comma
         const std::vector<std::string> differences =
             OutputDifferences(outputPath, header, keys, options);
         if (differences.empty()) return 0;
-        std::cerr << "Error: " << outputPath << " is out of date\n";
-        for (const std::string& line : differences) std::cerr << "  " << line << "\n";
-        std::cerr << "  " << RegenerateLine(args) << "\n";
+        std::string message = "Error: " + outputPath + " is out of date\n";
+        for (const std::string& line : differences) message += "  " + line + "\n";
+        PrintTo(2, message + "  " + RegenerateLine(args) + "\n");
         return 1;
     }
     WriteOutputFile(outputPath, header);
@@ -104,15 +108,15 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
     failureStatus = AsksForCheck(expanded) ? 2 : 1;
     const CommandLine commandLine = ParseCommandLine(expanded);
     if (commandLine.help) {
-        std::cout << kUsage << kHelp;
+        PrintTo(1, std::string(kUsage) + std::string(kHelp));
         return 0;
     }
     if (commandLine.version) {
-        std::cout << "pembake " PEMBAKE_VERSION "\n";
+        PrintTo(1, "pembake " PEMBAKE_VERSION "\n");
         return 0;
     }
     if (commandLine.paths.size() < 2) {
-        std::cerr << kUsage;
+        PrintTo(2, kUsage);
         return failureStatus;
     }
     const std::string& outputPath = commandLine.paths.front();
@@ -151,10 +155,12 @@ int main(int argc, char* argv[]) {
         return pembake::Run(pembake::CommandLineArguments(argc, argv), failureStatus);
     } catch (const std::bad_alloc&) {
         // Before the keys: in the response files or the options.
-        std::cerr << "Error: out of memory while reading the command line\n";
+        pembake::PrintTo(2, "Error: out of memory while reading the command line\n");
         return failureStatus;
     } catch (const std::exception& e) {
-        std::cerr << "Error: " << e.what() << "\n";
+        pembake::PrintTo(2, "Error: ");
+        pembake::PrintTo(2, e.what());
+        pembake::PrintTo(2, "\n");
         return failureStatus;
     }
 }

@@ -114,6 +114,8 @@ FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path);
 int DescriptorNamedBy(std::string_view path);
 
 // Writes every byte to the open descriptor; false on the first failed write.
+// On Windows a console gets the UTF-8 text as UTF-16, which it shows as it
+// is, and files and pipes get the bytes unchanged.
 bool WriteAll(int descriptor, std::string_view bytes);
 
 // Gives the open file the permission bits of the file at source, and its

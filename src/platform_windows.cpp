@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cwchar>
@@ -29,6 +30,33 @@ std::string Utf8FromWide(const wchar_t* text) {
 }
 
 int CloseDescriptor(int fd) { return _close(fd); }
+
+// Writes UTF-8 text to a console as UTF-16, which every console shows as it
+// is, whatever its code page; bytes that are no UTF-8 show as U+FFFD.
+bool WriteConsoleText(HANDLE console, std::string_view utf8) {
+    while (!utf8.empty()) {
+        // A piece that ends where a character does, so that none is cut in two.
+        std::size_t size = std::min<std::size_t>(utf8.size(), 16 * 1024);
+        while (size < utf8.size() && size > 0 && (utf8[size] & 0xC0) == 0x80) --size;
+        if (size == 0) size = std::min<std::size_t>(utf8.size(), 16 * 1024);
+        const int length = static_cast<int>(size);
+        std::wstring wide(static_cast<std::size_t>(
+                              MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0)),
+                          L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(),
+                            static_cast<int>(wide.size()));
+        for (std::wstring_view rest = wide; !rest.empty();) {
+            DWORD written = 0;
+            if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written,
+                               nullptr) ||
+                written == 0)
+                return false;
+            rest.remove_prefix(written);
+        }
+        utf8.remove_prefix(size);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -339,8 +367,12 @@ FileDescriptor OpenForWritingInPlace(const std::filesystem::path& path) {
 int DescriptorNamedBy(std::string_view) { return -1; }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode))
+        return WriteConsoleText(handle, bytes);
     // Standard output is in text mode, which would turn each LF into CRLF:
-    // the header is the same bytes wherever it goes.
+    // files and pipes get the bytes as they are.
     _setmode(descriptor, _O_BINARY);
     while (!bytes.empty()) {
         const unsigned int count =
