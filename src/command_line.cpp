@@ -90,6 +90,8 @@ constexpr Flag kFlags[] = {
     {"--allow-test-keys", &CommandLine::allowTestKeys},
     {"--bytes", &CommandLine::bytes},
     {"--check", &CommandLine::check},
+    {"--fingerprints", &CommandLine::fingerprints},
+    {"--list", &CommandLine::list},
 };
 
 template <typename Table>

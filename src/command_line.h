@@ -16,8 +16,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool allowTestKeys = false;
-    bool bytes = false;  // each key's bytes in the header too
-    bool check = false;  // compare the output with the header instead of writing it
+    bool bytes = false;         // each key's bytes in the header too
+    bool check = false;         // compare the output with the header instead of writing it
+    bool fingerprints = false;  // a comment line with each key's fingerprint
+    bool list = false;          // print the keys of the paths, which are all inputs
     std::string nameSpace;
     std::vector<std::string> paths;  // the output, then the keys
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "fingerprint.h"
 #include "header_writer.h"
 #include "key_name.h"
 #include "key_set.h"
@@ -76,10 +77,9 @@ std::string RegenerateLine(const std::vector<std::string>& args) {
 
 // The header, written to the output or, under --check, compared with it;
 // the status that the run ends with.
-int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const CommandLine& commandLine,
-                 const std::vector<std::string>& args) {
+int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const HeaderOptions& options,
+                 const CommandLine& commandLine, const std::vector<std::string>& args) {
     std::string header;
-    const HeaderOptions options{commandLine.nameSpace, commandLine.bytes};
     WriteHeader(header, keys, options);
     if (commandLine.check) {
         const std::vector<std::string> differences =
@@ -121,7 +121,7 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
 
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
-    std::vector<Ed25519PublicKey> publicKeys =
+    std::vector<KeyFromFile> publicKeys =
         ReadPublicKeys(keyPaths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
     // After the keys, whose own faults come first, and before the output.
     CheckKeyNames(keyPaths);
@@ -129,15 +129,21 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
     // Memory that runs out is said in words, with what the run was doing; the
     // keys are let go first, so that the message finds room.
     KeyList keys;
+    HeaderOptions options{commandLine.nameSpace, commandLine.bytes, {}};
     try {
         keys.reserve(keyPaths.size());
-        for (std::size_t i = 0; i < keyPaths.size(); ++i)
-            keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
-        std::vector<Ed25519PublicKey>().swap(publicKeys);
-        return WriteOrCheck(outputPath, keys, commandLine, args);
+        for (std::size_t i = 0; i < keyPaths.size(); ++i) {
+            const KeyFromFile& key = publicKeys[i];
+            keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(key.key));
+            if (commandLine.fingerprints)
+                options.fingerprints.push_back(FingerprintNote(key.key, key.format, key.keyId));
+        }
+        std::vector<KeyFromFile>().swap(publicKeys);
+        return WriteOrCheck(outputPath, keys, options, commandLine, args);
     } catch (const std::bad_alloc&) {
         KeyList().swap(keys);
-        std::vector<Ed25519PublicKey>().swap(publicKeys);
+        std::vector<std::string>().swap(options.fingerprints);
+        std::vector<KeyFromFile>().swap(publicKeys);
         throw OutOfMemory("while making the header for " + outputPath);
     }
 }

@@ -16,6 +16,7 @@ constexpr std::string_view kConstantStart = "inline constexpr std::string_view "
 constexpr std::string_view kConstantMiddle = "_data = \"";
 constexpr std::string_view kConstantEnd = "\";";
 constexpr std::string_view kBytesMember = "    std::array<unsigned char, 32> bytes;";
+constexpr std::string_view kFingerprintStart = ": SHA256:";
 constexpr std::string_view kSizeStart = "inline constexpr std::size_t AllDefaultKeysSize = ";
 constexpr std::string_view kNamespaceClose = "}  // namespace ";
 
@@ -24,6 +25,7 @@ struct OldHeader {
     bool complete = false;  // it ends as every header ends
     std::string nameSpace;
     bool bytes = false;
+    bool fingerprints = false;
     KeyList keys;
 };
 
@@ -82,6 +84,9 @@ OldHeader ParseHeader(std::string_view text) {
             namespaceFound = true;
         } else if (line == kBytesMember) {
             old.bytes = true;
+        } else if (StartsWith(line, "// ") &&
+                   line.find(kFingerprintStart) != std::string_view::npos) {
+            old.fingerprints = true;
         } else if (Encloses(line, kConstantStart, kConstantEnd)) {
             const std::string_view constant = Between(line, kConstantStart, kConstantEnd);
             const std::size_t middle = constant.find(kConstantMiddle);
@@ -150,6 +155,10 @@ std::vector<std::string> HeaderDifferences(std::string_view bytes, std::string_v
     if (old.bytes != options.bytes)
         lines.push_back(old.bytes ? "it holds each key's bytes, which this command leaves out"
                                   : "it lacks each key's bytes, which --bytes adds");
+    if (old.fingerprints != !options.fingerprints.empty())
+        lines.push_back(old.fingerprints
+                            ? "it holds each key's fingerprint, which this command leaves out"
+                            : "it lacks each key's fingerprint, which --fingerprints adds");
     AddKeyDifferences(lines, old.keys, keys);
     if (lines.empty()) lines.push_back("its text differs from the header that this command gives");
     return lines;
