@@ -9,6 +9,7 @@
 namespace pembake {
 
 const std::string_view kUsage = "Usage: pembake <output.h> <key1.pem> [key2.pem ...]\n";
+const std::string_view kListUsage = "Usage: pembake --list <key file or header> [...]\n";
 const std::string_view kHelp =
     "\n"
     "Writes output.h, a C++ header in which each Ed25519 public key from the key\n"

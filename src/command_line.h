@@ -8,6 +8,8 @@
 namespace pembake {
 
 extern const std::string_view kUsage;
+// The usage line of --list.
+extern const std::string_view kListUsage;
 // What --help prints after the usage line.
 extern const std::string_view kHelp;
 

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "fingerprint.h"
 #include "header_writer.h"
+#include "key_listing.h"
 #include "key_name.h"
 #include "key_set.h"
 #include "output_check.h"
@@ -94,6 +95,24 @@ int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const Heade
     return 0;
 }
 
+// --list: the keys' lines on standard output, once every file is read.
+int List(const CommandLine& commandLine) {
+    if (commandLine.check || commandLine.bytes || commandLine.fingerprints ||
+        !commandLine.nameSpace.empty())
+        throw std::runtime_error(
+            "--list writes no header: --check, --bytes, --fingerprints and --namespace do not go "
+            "with it");
+    if (commandLine.paths.empty()) {
+        std::cerr << kListUsage;
+        return 1;
+    }
+    const std::string lines = ListKeys(
+        commandLine.paths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
+    std::cout << lines << std::flush;
+    if (!std::cout) throw std::runtime_error("cannot write the list to standard output");
+    return 0;
+}
+
 // failureStatus is what a failure then ends with: 2 under --check, which
 // keeps 1 for an output that is out of date, as cmp and diff do.
 int Run(const std::vector<std::string>& args, int& failureStatus) {
@@ -111,6 +130,7 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
         std::cout << "pembake " PEMBAKE_VERSION "\n";
         return 0;
     }
+    if (commandLine.list) return List(commandLine);
     if (commandLine.paths.size() < 2) {
         std::cerr << kUsage;
         return failureStatus;

@@ -117,6 +117,14 @@ Claim ClaimOfFile(const std::string& path) {
     }
 }
 
+KeyFromFile KeyFromClaim(const Claim& claim, const std::string& path) {
+    if (std::holds_alternative<NotThisFormat>(claim.reading))
+        throw std::runtime_error("No PEM body found in: " + path);
+    const FoundKey& found = KeyOrRefusal(claim.reading);
+    const std::string_view format = found.format.empty() ? claim.format : found.format;
+    return {found.key, std::string(format), found.keyId};
+}
+
 }  // namespace
 
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
@@ -130,12 +138,15 @@ Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path) {
 }
 
 KeyFromFile ReadUncheckedKeyFromFile(const std::string& path) {
-    const Claim claim = ClaimOfFile(path);
-    if (std::holds_alternative<NotThisFormat>(claim.reading))
-        throw std::runtime_error("No PEM body found in: " + path);
-    const FoundKey& found = KeyOrRefusal(claim.reading);
-    const std::string_view format = found.format.empty() ? claim.format : found.format;
-    return {found.key, std::string(format), found.keyId};
+    return KeyFromClaim(ClaimOfFile(path), path);
+}
+
+KeyFromFile UncheckedKeyFromBytes(std::string bytes, const std::string& path) {
+    try {
+        return KeyFromClaim(ClaimOf(std::move(bytes), path), path);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory while reading " + path);
+    }
 }
 
 std::string_view KeyFormatOf(std::string_view bytes) {

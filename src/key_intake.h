@@ -31,6 +31,9 @@ struct KeyFromFile {
 // ReadUncheckedPublicKey, with the key's format and key id.
 KeyFromFile ReadUncheckedKeyFromFile(const std::string& path);
 
+// The same for bytes that ReadKeyFile read from the file at path.
+KeyFromFile UncheckedKeyFromBytes(std::string bytes, const std::string& path);
+
 // The name of the format whose reader claims bytes, a whole file, as its own,
 // public or secret, well formed or not; empty when none does.
 std::string_view KeyFormatOf(std::string_view bytes);
