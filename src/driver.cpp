@@ -108,8 +108,8 @@ int List(const CommandLine& commandLine) {
     }
     const std::string lines = ListKeys(
         commandLine.paths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
-    std::cout << lines << std::flush;
-    if (!std::cout) throw std::runtime_error("cannot write the list to standard output");
+    // As the header is written to "-": the same bytes, LF, on every platform.
+    if (!WriteAll(1, lines)) throw std::runtime_error("cannot write the list to standard output");
     return 0;
 }
 

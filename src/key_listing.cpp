@@ -50,7 +50,8 @@ std::optional<std::string> HeaderKeyLines(std::string_view bytes) {
     std::string lines;
     for (std::size_t i = 0; i < contents.keys.size(); ++i) {
         const auto key = KeyOfHex(contents.keys[i].second);
-        if (!key) return std::nullopt;
+        // A name that no run gives would not keep the line's form.
+        if (!key || !KeyNameProblem(contents.keys[i].first).empty()) return std::nullopt;
         // A comment is written again as it was read; its fingerprint must be
         // the key's.
         if (fingerprints && !StartsWith(contents.fingerprints[i], SshFingerprint(*key) + " ("))
