@@ -26,7 +26,7 @@ std::string FingerprintNote(const Ed25519PublicKey& key, std::string_view format
 std::string_view KeyIdInNote(std::string_view note) {
     // No format's name holds a comma, so the first label is the one.
     const std::size_t label = note.find(kKeyIdLabel);
-    if (label == std::string_view::npos || note.back() != ')') return {};
+    if (label == std::string_view::npos || note.empty() || note.back() != ')') return {};
     const std::size_t start = label + kKeyIdLabel.size();
     return note.substr(start, note.size() - 1 - start);
 }
