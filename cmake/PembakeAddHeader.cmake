@@ -1,5 +1,5 @@
-# pembake_add_header(<target> OUTPUT <header> [NAMESPACE <ns>] [BYTES] [ALLOW_TEST_KEYS]
-#                    KEYS <key.pem>...)
+# pembake_add_header(<target> OUTPUT <header> [NAMESPACE <ns>] [BYTES] [FINGERPRINTS]
+#                    [ALLOW_TEST_KEYS] KEYS <key.pem>...)
 #
 # Generates <header> at build time from the PEM public keys with
 # pembake::pembake, and creates the INTERFACE library <target> that carries the
@@ -10,12 +10,14 @@
 # headers in one program would silently share one AllDefaultKeys, so only one
 # header per build may leave NAMESPACE out.
 # BYTES adds each key's 32 bytes (N_bytes, DefaultKey::bytes), which verifiers
-# take. ALLOW_TEST_KEYS accepts keys whose secret key is published, for a test
+# take. FINGERPRINTS adds a comment line above each key with its SHA256
+# fingerprint as ssh-keygen prints it, its format and key id, for review.
+# ALLOW_TEST_KEYS accepts keys whose secret key is published, for a test
 # build. Each key's name, which the tool takes from its file's, must give a
 # C++ identifier, distinct within the call; that is checked here, at configure
 # time.
 function(pembake_add_header target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "BYTES;ALLOW_TEST_KEYS" "OUTPUT;NAMESPACE" "KEYS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "BYTES;FINGERPRINTS;ALLOW_TEST_KEYS" "OUTPUT;NAMESPACE" "KEYS")
     set(where "pembake_add_header(${target})")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${where}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -106,6 +108,9 @@ function(pembake_add_header target)
     set(flags "")
     if(arg_BYTES)
         list(APPEND flags "--bytes")
+    endif()
+    if(arg_FINGERPRINTS)
+        list(APPEND flags "--fingerprints")
     endif()
     if(arg_ALLOW_TEST_KEYS)
         list(APPEND flags "--allow-test-keys")

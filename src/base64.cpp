@@ -71,4 +71,19 @@ std::optional<std::string> DecodeBase64Token(std::string_view token) {
     return bytes;
 }
 
+std::string EncodeUnpaddedBase64(std::string_view bytes) {
+    constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::uint32_t bits = 0;
+    int count = 0;  // bits held in bits
+    for (const char c : bytes) {
+        bits = (bits << 8 | static_cast<unsigned char>(c)) & 0xffff;
+        count += 8;
+        for (; count >= 6; count -= 6) text += kDigits[bits >> (count - 6) & 0x3f];
+    }
+    if (count > 0) text += kDigits[bits << (6 - count) & 0x3f];
+    return text;
+}
+
 }  // namespace pembake

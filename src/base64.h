@@ -22,4 +22,8 @@ std::optional<std::string> DecodeStrictBase64(std::string_view text, Base64Alpha
 // A token in either alphabet, padded or not.
 std::optional<std::string> DecodeBase64Token(std::string_view token);
 
+// The standard alphabet's Base64 of bytes, without '=' padding, as OpenSSH
+// writes fingerprints.
+std::string EncodeUnpaddedBase64(std::string_view bytes);
+
 }  // namespace pembake

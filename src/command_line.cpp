@@ -9,6 +9,7 @@
 namespace pembake {
 
 const std::string_view kUsage = "Usage: pembake <output.h> <key1.pem> [key2.pem ...]\n";
+const std::string_view kListUsage = "Usage: pembake --list <key file or header> [...]\n";
 const std::string_view kHelp =
     "\n"
     "Writes output.h, a C++ header in which each Ed25519 public key from the key\n"
@@ -35,10 +36,22 @@ const std::string_view kHelp =
     "  --allow-test-keys accept the published test keys, for a test build\n"
     "  --bytes           add each key's 32 bytes (N_bytes, DefaultKey::bytes),\n"
     "                    which verifiers take, to the header\n"
+    "  --fingerprints    add a comment line above each key's N_data line:\n"
+    "                    // N: SHA256:... (FORMAT, key id ID)\n"
+    "                    its fingerprint as ssh-keygen -l -E sha256 prints it,\n"
+    "                    the format it was read in and, for minisign, signify,\n"
+    "                    Tauri and a JWK's kid, its key id\n"
     "  --check           write nothing: exit 0 when output.h holds the header\n"
     "                    these keys give (CRLF or a byte order mark aside), 1\n"
     "                    when it is out of date, saying what differs, 2 when\n"
     "                    the check cannot be made\n"
+    "  --list FILE...    write nothing: print one line for each key of the key\n"
+    "                    files and of the headers that pembake wrote, in order:\n"
+    "                    NAME SHA256:... HEX [KEYID], one space between, the\n"
+    "                    key id last, in printable ASCII (\\xNN for other\n"
+    "                    bytes); a header keeps key ids only under\n"
+    "                    --fingerprints. Exit 0, or 1 at the first file that is\n"
+    "                    no key file and no header that pembake wrote\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n"
     "  --                end the options and the response files, so that the\n"
@@ -90,6 +103,8 @@ constexpr Flag kFlags[] = {
     {"--allow-test-keys", &CommandLine::allowTestKeys},
     {"--bytes", &CommandLine::bytes},
     {"--check", &CommandLine::check},
+    {"--fingerprints", &CommandLine::fingerprints},
+    {"--list", &CommandLine::list},
 };
 
 template <typename Table>

@@ -8,6 +8,8 @@
 namespace pembake {
 
 extern const std::string_view kUsage;
+// The usage line of --list.
+extern const std::string_view kListUsage;
 // What --help prints after the usage line.
 extern const std::string_view kHelp;
 
@@ -16,8 +18,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool allowTestKeys = false;
-    bool bytes = false;  // each key's bytes in the header too
-    bool check = false;  // compare the output with the header instead of writing it
+    bool bytes = false;         // each key's bytes in the header too
+    bool check = false;         // compare the output with the header instead of writing it
+    bool fingerprints = false;  // a comment line with each key's fingerprint
+    bool list = false;          // print the keys of the paths, which are all inputs
     std::string nameSpace;
     std::vector<std::string> paths;  // the output, then the keys
 };

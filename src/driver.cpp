@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "command_line.h"
+#include "fingerprint.h"
 #include "header_writer.h"
+#include "key_listing.h"
 #include "key_name.h"
 #include "key_set.h"
 #include "output_check.h"
@@ -80,10 +82,9 @@ std::string RegenerateLine(const std::vector<std::string>& args) {
 
 // The header, written to the output or, under --check, compared with it;
 // the status that the run ends with.
-int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const CommandLine& commandLine,
-                 const std::vector<std::string>& args) {
+int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const HeaderOptions& options,
+                 const CommandLine& commandLine, const std::vector<std::string>& args) {
     std::string header;
-    const HeaderOptions options{commandLine.nameSpace, commandLine.bytes};
     WriteHeader(header, keys, options);
     if (commandLine.check) {
         const std::vector<std::string> differences =
@@ -95,6 +96,24 @@ int WriteOrCheck(const std::string& outputPath, const KeyList& keys, const Comma
         return 1;
     }
     WriteOutputFile(outputPath, header);
+    return 0;
+}
+
+// --list: the keys' lines on standard output, once every file is read.
+int List(const CommandLine& commandLine) {
+    if (commandLine.check || commandLine.bytes || commandLine.fingerprints ||
+        !commandLine.nameSpace.empty())
+        throw std::runtime_error(
+            "--list writes no header: --check, --bytes, --fingerprints and --namespace do not go "
+            "with it");
+    if (commandLine.paths.empty()) {
+        std::cerr << kListUsage;
+        return 1;
+    }
+    const std::string lines = ListKeys(
+        commandLine.paths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
+    // As the header is written to "-": the same bytes, LF, on every platform.
+    if (!WriteAll(1, lines)) throw std::runtime_error("cannot write the list to standard output");
     return 0;
 }
 
@@ -115,6 +134,7 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
         PrintTo(1, "pembake " PEMBAKE_VERSION "\n");
         return 0;
     }
+    if (commandLine.list) return List(commandLine);
     if (commandLine.paths.size() < 2) {
         PrintTo(2, kUsage);
         return failureStatus;
@@ -125,7 +145,7 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
 
     // Every key is taken in before the output is looked at, so a failing key
     // leaves an existing output as it was.
-    std::vector<Ed25519PublicKey> publicKeys =
+    std::vector<KeyFromFile> publicKeys =
         ReadPublicKeys(keyPaths, commandLine.allowTestKeys ? TestKeys::kAllow : TestKeys::kRefuse);
     // After the keys, whose own faults come first, and before the output.
     CheckKeyNames(keyPaths);
@@ -133,15 +153,21 @@ int Run(const std::vector<std::string>& args, int& failureStatus) {
     // Memory that runs out is said in words, with what the run was doing; the
     // keys are let go first, so that the message finds room.
     KeyList keys;
+    HeaderOptions options{commandLine.nameSpace, commandLine.bytes, {}};
     try {
         keys.reserve(keyPaths.size());
-        for (std::size_t i = 0; i < keyPaths.size(); ++i)
-            keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(publicKeys[i]));
-        std::vector<Ed25519PublicKey>().swap(publicKeys);
-        return WriteOrCheck(outputPath, keys, commandLine, args);
+        for (std::size_t i = 0; i < keyPaths.size(); ++i) {
+            const KeyFromFile& key = publicKeys[i];
+            keys.emplace_back(KeyNameFromPath(keyPaths[i]), ToHex(key.key));
+            if (commandLine.fingerprints)
+                options.fingerprints.push_back(FingerprintNote(key.key, key.format, key.keyId));
+        }
+        std::vector<KeyFromFile>().swap(publicKeys);
+        return WriteOrCheck(outputPath, keys, options, commandLine, args);
     } catch (const std::bad_alloc&) {
         KeyList().swap(keys);
-        std::vector<Ed25519PublicKey>().swap(publicKeys);
+        std::vector<std::string>().swap(options.fingerprints);
+        std::vector<KeyFromFile>().swap(publicKeys);
         throw OutOfMemory("while making the header for " + outputPath);
     }
 }

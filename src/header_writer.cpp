@@ -27,6 +27,7 @@ constexpr std::string_view kRecordClose = "};\n\n";
 // The other pieces, each '@' standing for a name, hex digits, a count or
 // the namespace, which are inserted verbatim.
 constexpr std::string_view kNamespaceOpen = "namespace @ {\n\n";
+constexpr std::string_view kFingerprintLine = "// @: @\n";
 constexpr std::string_view kConstantLine = "inline constexpr std::string_view @_data = \"@\";\n";
 constexpr std::string_view kBytesLine =
     "inline constexpr std::array<unsigned char, 32> @_bytes = {{@}};\n";
@@ -61,7 +62,9 @@ void ForEachPiece(const KeyList& keys, std::string_view count, const HeaderOptio
     piece(kRecordOpen, {});
     if (options.bytes) piece(kBytesMember, {});
     piece(kRecordClose, {});
-    for (const auto& [name, hex] : keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& [name, hex] = keys[i];
+        if (!options.fingerprints.empty()) piece(kFingerprintLine, {name, options.fingerprints[i]});
         piece(kConstantLine, {name, hex});
         if (options.bytes) piece(kBytesLine, {name, ByteList(hex)});
     }

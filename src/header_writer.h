@@ -18,6 +18,9 @@ struct HeaderOptions {
     std::string_view nameSpace;
     // Each key's 32 bytes too, as N_bytes and DefaultKey::bytes.
     bool bytes = false;
+    // Under --fingerprints, one for each key, in order: what the comment line
+    // above its N_data says after "// N: " (see FingerprintNote); else none.
+    std::vector<std::string> fingerprints;
 };
 
 // Appends the whole header for keys to out. Names are written verbatim.

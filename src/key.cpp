@@ -22,6 +22,21 @@ Ed25519PublicKey KeyAtEnd(std::string_view blob) {
     return key;
 }
 
+std::string ShownKeyId(std::string_view id) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (byte >= ' ' && byte <= '~')
+            shown += c;
+        else
+            shown += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0x0F];
+    }
+    return shown;
+}
+
 Refused Refusal(const std::string& path, const std::string& what) { return {path + ": " + what}; }
 
 }  // namespace pembake

@@ -68,10 +68,10 @@ constexpr FormatReader kReaders[] = {
 // clang-format on
 
 // The key that a reader found; throws its refusal.
-Ed25519PublicKey KeyOrRefusal(const KeyReading& reading) {
+const FoundKey& KeyOrRefusal(const KeyReading& reading) {
     if (const auto* refused = std::get_if<Refused>(&reading))
         throw std::runtime_error(refused->message);
-    return std::get<Ed25519PublicKey>(reading);
+    return std::get<FoundKey>(reading);
 }
 
 // What the first reader to claim a file's text made of it, and its format;
@@ -117,6 +117,14 @@ Claim ClaimOfFile(const std::string& path) {
     }
 }
 
+KeyFromFile KeyFromClaim(const Claim& claim, const std::string& path) {
+    if (std::holds_alternative<NotThisFormat>(claim.reading))
+        throw std::runtime_error("No PEM body found in: " + path);
+    const FoundKey& found = KeyOrRefusal(claim.reading);
+    const std::string_view format = found.format.empty() ? claim.format : found.format;
+    return {found.key, std::string(format), found.keyId};
+}
+
 }  // namespace
 
 Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
@@ -126,10 +134,19 @@ Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys) {
 }
 
 Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path) {
-    const Claim claim = ClaimOfFile(path);
-    if (std::holds_alternative<NotThisFormat>(claim.reading))
-        throw std::runtime_error("No PEM body found in: " + path);
-    return KeyOrRefusal(claim.reading);
+    return ReadUncheckedKeyFromFile(path).key;
+}
+
+KeyFromFile ReadUncheckedKeyFromFile(const std::string& path) {
+    return KeyFromClaim(ClaimOfFile(path), path);
+}
+
+KeyFromFile UncheckedKeyFromBytes(std::string bytes, const std::string& path) {
+    try {
+        return KeyFromClaim(ClaimOf(std::move(bytes), path), path);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory while reading " + path);
+    }
 }
 
 std::string_view KeyFormatOf(std::string_view bytes) {
@@ -144,7 +161,7 @@ DerBytes ReadPemDer(const std::string& path) {
 }
 
 Ed25519PublicKey ExtractEd25519PublicKey(const DerBytes& der, const std::string& path) {
-    return KeyOrRefusal(KeyInDer(der, path));
+    return KeyOrRefusal(KeyInDer(der, path)).key;
 }
 
 }  // namespace pembake

@@ -20,6 +20,20 @@ Ed25519PublicKey ReadPublicKey(const std::string& path, TestKeys testKeys = Test
 // itself, as CheckPublicKey in key_check.h does.
 Ed25519PublicKey ReadUncheckedPublicKey(const std::string& path);
 
+// A key file's key, the name of the format that it was read in and the key id
+// that the format gives it, if any.
+struct KeyFromFile {
+    Ed25519PublicKey key;
+    std::string format;
+    std::string keyId;
+};
+
+// ReadUncheckedPublicKey, with the key's format and key id.
+KeyFromFile ReadUncheckedKeyFromFile(const std::string& path);
+
+// The same for bytes that ReadKeyFile read from the file at path.
+KeyFromFile UncheckedKeyFromBytes(std::string bytes, const std::string& path);
+
 // The name of the format whose reader claims bytes, a whole file, as its own,
 // public or secret, well formed or not; empty when none does.
 std::string_view KeyFormatOf(std::string_view bytes);

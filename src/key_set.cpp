@@ -46,7 +46,7 @@ private:
 
 // Checks keys[begin, end) on up to every hardware thread; throws the first
 // failure's message.
-void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std::string>& paths,
+void CheckKeys(const std::vector<KeyFromFile>& keys, const std::vector<std::string>& paths,
                std::size_t begin, std::size_t end, TestKeys testKeys) {
     const bool allowTestKeys = testKeys == TestKeys::kAllow;
     FirstFailure failure(end);
@@ -57,7 +57,7 @@ void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std:
             if (from >= std::min(end, failure.Index())) return;
             for (std::size_t i = from; i < std::min(from + kKeysPerTake, end); ++i) {
                 try {
-                    CheckPublicKey(keys[i], paths[i], allowTestKeys);
+                    CheckPublicKey(keys[i].key, paths[i], allowTestKeys);
                 } catch (const std::exception& error) {
                     failure.Record(i, error.what());
                     return;
@@ -81,15 +81,16 @@ void CheckKeys(const std::vector<Ed25519PublicKey>& keys, const std::vector<std:
 
 }  // namespace
 
-std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& paths,
-                                             TestKeys testKeys) {
-    std::vector<Ed25519PublicKey> keys;
+std::vector<KeyFromFile> ReadPublicKeys(const std::vector<std::string>& paths, TestKeys testKeys) {
+    std::vector<KeyFromFile> keys;
     std::size_t current = 0;  // the path being read, for the message
     try {
         keys.reserve(paths.size());
         if (paths.size() < kKeysForThreads) {
-            for (; current < paths.size(); ++current)
-                keys.push_back(ReadPublicKey(paths[current], testKeys));
+            for (; current < paths.size(); ++current) {
+                keys.push_back(ReadUncheckedKeyFromFile(paths[current]));
+                CheckPublicKey(keys.back().key, paths[current], testKeys == TestKeys::kAllow);
+            }
             return keys;
         }
         // Files are read in order and their keys checked in batches: before a
@@ -102,7 +103,7 @@ std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& pat
                 checked = keys.size();
             }
             try {
-                keys.push_back(ReadUncheckedPublicKey(paths[current]));
+                keys.push_back(ReadUncheckedKeyFromFile(paths[current]));
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {
@@ -115,7 +116,7 @@ std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& pat
     } catch (const std::bad_alloc&) {
         // Said in words; the keys are let go first, so that the message finds
         // room.
-        std::vector<Ed25519PublicKey>().swap(keys);
+        std::vector<KeyFromFile>().swap(keys);
         throw std::runtime_error("out of memory while reading " +
                                  paths[std::min(current, paths.size() - 1)]);
     }

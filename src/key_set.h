@@ -18,10 +18,9 @@ namespace pembake {
 // a key to check.
 constexpr std::size_t kKeysForThreads = 64;
 
-// ReadPublicKey on each path in order. Throws the message of the first path,
-// in their order, whose key file or key fails; a file that may wait for a
-// writer (a FIFO, a device) is opened only when every key before it passed.
-std::vector<Ed25519PublicKey> ReadPublicKeys(const std::vector<std::string>& paths,
-                                             TestKeys testKeys);
+// ReadPublicKey on each path in order, with each key's format and key id. Throws the message of the
+// first path, in their order, whose key file or key fails; a file that may wait for a writer (a
+// FIFO, a device) is opened only when every key before it passed.
+std::vector<KeyFromFile> ReadPublicKeys(const std::vector<std::string>& paths, TestKeys testKeys);
 
 }  // namespace pembake

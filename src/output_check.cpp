@@ -5,27 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "header_reader.h"
 #include "output_file.h"
 #include "platform.h"
 #include "text_helpers.h"
 
 namespace pembake {
 namespace {
-
-constexpr std::string_view kConstantStart = "inline constexpr std::string_view ";
-constexpr std::string_view kConstantMiddle = "_data = \"";
-constexpr std::string_view kConstantEnd = "\";";
-constexpr std::string_view kBytesMember = "    std::array<unsigned char, 32> bytes;";
-constexpr std::string_view kSizeStart = "inline constexpr std::size_t AllDefaultKeysSize = ";
-constexpr std::string_view kNamespaceClose = "}  // namespace ";
-
-// What an output that pembake wrote declares, as far as --check tells it.
-struct OldHeader {
-    bool complete = false;  // it ends as every header ends
-    std::string nameSpace;
-    bool bytes = false;
-    KeyList keys;
-};
 
 std::string ReadWhole(const std::string& path) {
     const FileDescriptor file = OpenForReading(path);
@@ -40,61 +26,6 @@ std::string ReadWhole(const std::string& path) {
         if (count == 0) return bytes;
         bytes.append(chunk.data(), static_cast<std::size_t>(count));
     }
-}
-
-// The text without a leading byte order mark and without the CR of each CRLF.
-std::string WithoutCopyMarks(std::string_view bytes) {
-    bytes = WithoutByteOrderMark(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
-    }
-    return text;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Whether line is start, something and end, which do not overlap.
-bool Encloses(std::string_view line, std::string_view start, std::string_view end) {
-    return line.size() >= start.size() + end.size() && StartsWith(line, start) &&
-           EndsWith(line, end);
-}
-
-// What line holds between start and end, which Encloses it.
-std::string_view Between(std::string_view line, std::string_view start, std::string_view end) {
-    return line.substr(start.size(), line.size() - start.size() - end.size());
-}
-
-OldHeader ParseHeader(std::string_view text) {
-    OldHeader old;
-    std::string_view last;  // the last line that is not empty
-    bool namespaceFound = false;
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t newline = rest.find('\n');
-        const std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        if (!line.empty()) last = line;
-        if (!namespaceFound && Encloses(line, "namespace ", " {")) {
-            old.nameSpace = std::string(Between(line, "namespace ", " {"));
-            namespaceFound = true;
-        } else if (line == kBytesMember) {
-            old.bytes = true;
-        } else if (Encloses(line, kConstantStart, kConstantEnd)) {
-            const std::string_view constant = Between(line, kConstantStart, kConstantEnd);
-            const std::size_t middle = constant.find(kConstantMiddle);
-            if (middle != std::string_view::npos)
-                old.keys.emplace_back(constant.substr(0, middle),
-                                      constant.substr(middle + kConstantMiddle.size()));
-        }
-    }
-    const bool lastLineEnds = EndsWith(text, "\n");
-    old.complete = lastLineEnds &&
-                   (old.nameSpace.empty() ? StartsWith(last, kSizeStart)
-                                          : last == std::string(kNamespaceClose) + old.nameSpace);
-    return old;
 }
 
 std::string NamespaceText(std::string_view nameSpace) {
@@ -141,7 +72,7 @@ std::vector<std::string> HeaderDifferences(std::string_view bytes, std::string_v
     const std::string text = WithoutCopyMarks(bytes);
     if (text == header) return {};
     if (!IsPembakeHeader(text, true)) return {"it is no header that pembake wrote"};
-    const OldHeader old = ParseHeader(text);
+    const HeaderContents old = ParseHeader(text);
     if (!old.complete) return {"it is cut short"};
     std::vector<std::string> lines;
     if (old.nameSpace != options.nameSpace)
@@ -150,6 +81,10 @@ std::vector<std::string> HeaderDifferences(std::string_view bytes, std::string_v
     if (old.bytes != options.bytes)
         lines.push_back(old.bytes ? "it holds each key's bytes, which this command leaves out"
                                   : "it lacks each key's bytes, which --bytes adds");
+    if (old.fingerprints.empty() != options.fingerprints.empty())
+        lines.push_back(!old.fingerprints.empty()
+                            ? "it holds each key's fingerprint, which this command leaves out"
+                            : "it lacks each key's fingerprint, which --fingerprints adds");
     AddKeyDifferences(lines, old.keys, keys);
     if (lines.empty()) lines.push_back("its text differs from the header that this command gives");
     return lines;

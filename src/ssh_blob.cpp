@@ -41,6 +41,10 @@ KeyReading ReadEd25519Blob(std::string_view blob, const std::string& path) {
     return KeyAtEnd(blob);
 }
 
+std::string Ed25519Blob(const Ed25519PublicKey& key) {
+    return std::string(kEd25519BlobPrefix) + std::string(key.begin(), key.end());
+}
+
 Refused OtherKeyType(std::string_view type, const std::string& path) {
     return Refusal(path, "OpenSSH key of type " + std::string(type) + ", not ssh-ed25519");
 }

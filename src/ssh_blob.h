@@ -18,6 +18,9 @@ std::string_view BlobKeyType(std::string_view blob);
 // The key of an ssh-ed25519 blob, or "malformed ssh-ed25519 key".
 KeyReading ReadEd25519Blob(std::string_view blob, const std::string& path);
 
+// The ssh-ed25519 blob of key, which OpenSSH's fingerprints hash.
+std::string Ed25519Blob(const Ed25519PublicKey& key);
+
 // The refusal of a key of another type.
 Refused OtherKeyType(std::string_view type, const std::string& path);
 

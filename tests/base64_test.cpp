@@ -36,5 +36,24 @@ TEST(DecodeStrictBase64, TakesOnlyWhatRfc4648Allows) {
     }
 }
 
+TEST(EncodeUnpaddedBase64, WritesTheStandardAlphabetWithoutPadding) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } kCases[] = {
+        {"", ""},
+        {"M", "TQ"},
+        {"Ma", "TWE"},
+        {"Man", "TWFu"},
+        {"\xFF\xEF\xFF", "/+//"},
+        {"\xFB\xFF", "+/8"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(EncodeUnpaddedBase64(c.bytes), c.text) << "text: " << c.text;
+        EXPECT_EQ(DecodeStrictBase64(c.text, Base64Alphabet::kStandard, Base64Padding::kOptional),
+                  c.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace pembake

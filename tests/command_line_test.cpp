@@ -414,13 +414,72 @@ TEST_F(CommandLineTest, WritesTheNamespacedHeader) {
                   plain.substr(afterComment) + "\n}  // namespace app::update_keys\n");
 }
 
+// The key number 01 02 ... 08 as minisign prints it, a little-endian number.
+const std::string kKeyNumberAsMinisignPrintsIt = "0807060504030201";
+
+TEST_F(CommandLineTest, ListGivesTheSameLinesForTheKeyFilesAndTheirHeader) {
+    WriteFile(At("release.pem"), kFixtureKeyPem);
+    WriteFile(
+        At("signed.pub"),
+        SignatureToolFileOf(kOtherKeyBytes, "minisign public key " + kKeyNumberAsMinisignPrintsIt));
+    const RunResult files = RunPembake({"--list", "release.pem", "signed.pub"});
+    ASSERT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.err, "");
+    // Name, fingerprint, hex digits and, where the format has one, key id.
+    const std::size_t firstEnd = files.out.find('\n');
+    const std::string first = files.out.substr(0, firstEnd + 1);
+    EXPECT_EQ(first.substr(0, 15), "release SHA256:");
+    EXPECT_EQ(first.substr(15 + 43), " " + kFixtureKeyHex + "\n");
+    EXPECT_EQ(files.out.substr(firstEnd + 1, 14), "signed SHA256:");
+    EXPECT_EQ(files.out.substr(firstEnd + 1 + 14 + 43),
+              " " + kOtherKeyHex + " " + kKeyNumberAsMinisignPrintsIt + "\n");
+
+    ASSERT_EQ(RunPembake({"--fingerprints", "--bytes", "--namespace", "app", "keys.h",
+                          "release.pem", "signed.pub"})
+                  .status,
+              0);
+    const std::string header = ReadFile(At("keys.h"));
+    EXPECT_NE(header.find("// release: " + first.substr(8, 7 + 43) + " (PEM)\n"),
+              std::string::npos);
+    // A checkout's CRLF copy lists the same; a header changed by hand is no
+    // header that pembake wrote, and is refused as a key file would be.
+    std::string crlf;
+    for (const char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(At("copy.h"), crlf);
+    std::string edited = header;
+    edited[edited.find(kFixtureKeyHex)] ^= 1;
+    WriteFile(At("edited.h"), edited);
+    const RunResult listed = RunPembake({"--list", "keys.h", "copy.h", "edited.h"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, "Error: No PEM body found in: edited.h\n");
+    const RunResult both = RunPembake({"--list", "keys.h", "copy.h"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.out, files.out + files.out);
+}
+
+TEST_F(CommandLineTest, ListTakesNoHeaderOptionsAndAtLeastOneFile) {
+    const RunResult bare = RunPembake({"--list"});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "Usage: pembake --list <key file or header> [...]\n");
+    for (const char* option : {"--check", "--bytes", "--fingerprints"}) {
+        const RunResult result = RunPembake({"--list", option, "release.pem"});
+        EXPECT_EQ(result.status, option == std::string("--check") ? 2 : 1) << option;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "Error: --list writes no header: --check, --bytes, --fingerprints and "
+                  "--namespace do not go with it\n");
+    }
+}
+
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const RunResult help = RunPembake({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
-    for (const char* mention : {"--namespace NAME", "--bytes", "--check", "--allow-test-keys",
-                                "--help", "--version", "--  ", "@FILE", "@@x", "Exit status"})
+    for (const char* mention :
+         {"--namespace NAME", "--bytes", "--check", "--fingerprints", "--list FILE...",
+          "--allow-test-keys", "--help", "--version", "--  ", "@FILE", "@@x", "Exit status"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
 
     // -h is --help, wherever it stands among the options, and writes no file.

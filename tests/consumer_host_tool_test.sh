@@ -100,7 +100,7 @@ cross)
         fail "no pembake for this machine at $host_tool"
     "$pembake_build/pembake" --namespace app::update_keys update_keys.h \
         pembake/examples/keys/release.pem pembake/examples/keys/staging.pem
-    "$pembake_build/pembake" --namespace plugin_keys plugin_keys.h plugin.pem
+    "$pembake_build/pembake" --fingerprints --namespace plugin_keys plugin_keys.h plugin.pem
     for header in update_keys.h plugin_keys.h; do
         cmp "$header" "example/key_sets/$header" || fail "$header differs from the native one"
     done

@@ -97,6 +97,13 @@ if "$app" update.bin stranger.sig 2>err.txt; then fail "a key that is not built 
 if [[ $mode != installed ]]; then
     expected=$'update: release staging\nplugin: plugin\nboth: release staging / plugin\ntest: rfc8032_test1'
     [[ $(example/key-sets) == "$expected" ]] || fail "two key sets: $(example/key-sets)"
+    # FINGERPRINTS: the plugin key's fingerprint as ssh-keygen prints it for
+    # the same key, given to it as an OpenSSH line.
+    { printf '\0\0\0\x0bssh-ed25519\0\0\0\x20'; openssl pkey -pubin -in plugin.pem -outform DER |
+        tail -c 32; } | base64 -w 0 | sed 's/^/ssh-ed25519 /' >plugin.pub
+    fingerprint=$(ssh-keygen -l -E sha256 -f plugin.pub | cut -d ' ' -f 2)
+    grep -qxF "// plugin: $fingerprint (PEM)" example/key_sets/plugin_keys.h ||
+        fail "no fingerprint $fingerprint: $(cat example/key_sets/plugin_keys.h)"
 fi
 
 expect_no_work() {

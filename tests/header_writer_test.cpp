@@ -63,7 +63,7 @@ std::string ByteInitializers(const std::string& keyBytes) {
 }
 
 TEST(WriteHeader, WithBytesAddsEachKeysArrayAndTheRecordsThirdMember) {
-    EXPECT_EQ(HeaderFor({{"release", kHexA}, {"beta", kHexB}}, {"", true}),
+    EXPECT_EQ(HeaderFor({{"release", kHexA}, {"beta", kHexB}}, {"", true, {}}),
               kPreamble.substr(0, kPreamble.size() - 4) +
                   "    std::array<unsigned char, 32> bytes;\n"
                   "};\n"
@@ -90,7 +90,7 @@ TEST(WriteHeader, WithBytesAddsEachKeysArrayAndTheRecordsThirdMember) {
 }
 
 TEST(WriteHeader, PutsAllButTheIncludesInTheNamespace) {
-    EXPECT_EQ(HeaderFor({{"release", kHexA}}, {"app::update_keys"}),
+    EXPECT_EQ(HeaderFor({{"release", kHexA}}, {"app::update_keys", false, {}}),
               kPreamble.substr(0, 109) +
                   "namespace app::update_keys {\n"
                   "\n" +
@@ -103,6 +103,27 @@ TEST(WriteHeader, WritesTwoKeysInTheirOrder) {
     EXPECT_EQ(HeaderFor({{"beta", kHexB}, {"alpha", kHexA}}),
               kPreamble + "inline constexpr std::string_view beta_data = \"" + kHexB +
                   "\";\n"
+                  "inline constexpr std::string_view alpha_data = \"" +
+                  kHexA +
+                  "\";\n"
+                  "\n"
+                  "inline constexpr std::array<DefaultKey, 2> AllDefaultKeys = {{\n"
+                  "    DefaultKey{ \"beta\", beta_data },\n"
+                  "    DefaultKey{ \"alpha\", alpha_data },\n"
+                  "}};\n"
+                  "\n"
+                  "inline constexpr std::size_t AllDefaultKeysSize = 2;\n");
+}
+
+TEST(WriteHeader, WithFingerprintsPutsEachKeysNoteAboveItsDataLine) {
+    const HeaderOptions options{"", false, {"SHA256:a (PEM)", "SHA256:b (JWK, key id k\\x0a)"}};
+    EXPECT_EQ(HeaderFor({{"beta", kHexB}, {"alpha", kHexA}}, options),
+              kPreamble +
+                  "// beta: SHA256:a (PEM)\n"
+                  "inline constexpr std::string_view beta_data = \"" +
+                  kHexB +
+                  "\";\n"
+                  "// alpha: SHA256:b (JWK, key id k\\x0a)\n"
                   "inline constexpr std::string_view alpha_data = \"" +
                   kHexA +
                   "\";\n"

@@ -577,6 +577,182 @@ class KeyFormatsTest(KeyFileCase):
         self.refuse(cases)
 
 
+def ssh_keygen_fingerprint(work, key):
+    """What ssh-keygen -l -E sha256 prints as the fingerprint of key, 32 bytes,
+    given to it as an OpenSSH line that the test writes."""
+    blob = b"\0\0\0\x0bssh-ed25519\0\0\0\x20" + key
+    line = os.path.join(work, "fingerprinted.pub")
+    with open(line, "wb") as out:
+        out.write(b"ssh-ed25519 " + base64.b64encode(blob) + b" line\n")
+    listed = run("ssh-keygen", "-l", "-E", "sha256", "-f", line)
+    assert listed.returncode == 0, listed.stderr
+    return listed.stdout.decode().split()[1]
+
+
+FINGERPRINT_USER = r"""
+#include <cstdio>
+
+#include "keys.h"
+
+int main() {
+    for (const DefaultKey& key : AllDefaultKeys)
+        std::printf("%.*s\n", static_cast<int>(key.name.size()), key.name.data());
+    return AllDefaultKeysSize == 0;
+}
+"""
+
+
+class FingerprintsTest(KeyFileCase):
+    def make_keys(self):
+        """Key files made by the tools, and for each the key's 32 bytes as its
+        own tool gives them, its format's name and its key id as the tool
+        prints it (None where there is none)."""
+        made = run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "me@host", "-f", "ssh",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        keys = {}
+        with open(self.path("ssh.pub")) as pub:
+            keys["ssh.pub"] = (base64.b64decode(pub.read().split()[1])[-32:], "OpenSSH", None)
+
+        made = run("openssl", "genpkey", "-algorithm", "ed25519", "-out", "openssl.key",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        made = run("openssl", "pkey", "-in", "openssl.key", "-pubout", "-out", "openssl.pem",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        keys["openssl.pem"] = (bytes.fromhex(openssl_public_key(self.path("openssl.pem"))),
+                               "PEM", None)
+
+        made = run("minisign", "-G", "-W", "-p", "minisign.pub", "-s", "minisign.key",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("minisign.pub")) as pub:
+            comment, line = pub.read().splitlines()
+        # "untrusted comment: minisign public key F79F99D2AB475345"
+        minisign_id = comment.split()[-1]
+        keys["minisign.pub"] = (base64.b64decode(line)[10:], "minisign", minisign_id)
+        wrapped = run("base64", "-w", "0", "minisign.pub", cwd=self.work)
+        self.write("tauri.pub", wrapped.stdout)
+        keys["tauri.pub"] = (base64.b64decode(line)[10:], "Tauri", minisign_id)
+
+        made = run("signify-openbsd", "-G", "-n", "-p", "signify.pub", "-s", "signify.sec",
+                   cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("signify.pub")) as pub:
+            blob = base64.b64decode(pub.read().splitlines()[1])
+        # signify prints no key id; minisign, which verifies signify's
+        # signatures, would show its 8 bytes as a little-endian number.
+        keys["signify.pub"] = (blob[10:], "signify", blob[2:10][::-1].hex().upper())
+
+        made = run(JWCRYPTO_PYTHON, "-c", JWK_MAKER, cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("public.jwk"), encoding="utf-8") as jwk:
+            keys["public.jwk"] = (bytes.fromhex(made.stdout.decode().strip()), "JWK",
+                                  json.load(jwk)["kid"])
+
+        self.write("torrc", "DataDirectory tor\nDisableNetwork 1\nSocksPort 0\n"
+                   "ORPort 127.0.0.1:auto\nAddress 127.0.0.1\nPublishServerDescriptor 0\n"
+                   "Log err stderr\n")
+        for argv in (["--keygen"], ["--list-fingerprint"]):
+            made = run("tor", "-f", "torrc", *argv, cwd=self.work, stdin=b"")
+            self.assertEqual(made.returncode, 0, made.stderr)
+        shutil.copy(self.path("tor/keys/ed25519_master_id_public_key"), self.path("tor.key"))
+        with open(self.path("tor/fingerprint-ed25519")) as fingerprint:
+            keys["tor.key"] = (base64.b64decode(fingerprint.read().split()[1] + "="), "Tor", None)
+        return keys
+
+    def expected(self, keys):
+        """The comment line and the --list line of each key, by its file."""
+        lines = {}
+        for name, (key, form, key_id) in keys.items():
+            fingerprint = ssh_keygen_fingerprint(self.work, key)
+            stem = name.split(".")[0]
+            lines[name] = (f"// {stem}: {fingerprint} ({form}"
+                           + (f", key id {key_id})" if key_id else ")"),
+                           f"{stem} {fingerprint} {key.hex()}" + (f" {key_id}" if key_id else ""))
+        return lines
+
+    def test_fingerprints_and_key_ids_are_those_that_the_tools_print(self):
+        keys = self.make_keys()
+        lines = self.expected(keys)
+        files = list(keys)
+        baked = run(PEMBAKE, "--fingerprints", "keys.h", *files, cwd=self.work)
+        self.assertEqual((baked.returncode, baked.stderr), (0, b""))
+        with open(self.path("keys.h"), encoding="utf-8") as header:
+            text = header.read()
+        for name in files:
+            with self.subTest(name):
+                stem = name.split(".")[0]
+                self.assertIn(lines[name][0] + "\ninline constexpr std::string_view "
+                              + stem + "_data = \"" + keys[name][0].hex() + "\";\n", text)
+
+        listed = run(PEMBAKE, "--list", *files, cwd=self.work)
+        self.assertEqual((listed.returncode, listed.stderr), (0, b""))
+        self.assertEqual(listed.stdout.decode(),
+                         "".join(lines[name][1] + "\n" for name in files))
+        from_header = run(PEMBAKE, "--list", "keys.h", cwd=self.work)
+        self.assertEqual((from_header.returncode, from_header.stderr), (0, b""))
+        self.assertEqual(from_header.stdout, listed.stdout)
+
+        # Without the option the header is the same but for the comment lines.
+        plain = run(PEMBAKE, "keys_plain.h", *files, cwd=self.work)
+        self.assertEqual((plain.returncode, plain.stderr), (0, b""))
+        comments = {lines[name][0] + "\n" for name in files}
+        with open(self.path("keys_plain.h"), encoding="utf-8") as header:
+            self.assertEqual(header.read(), "".join(
+                line for line in text.splitlines(keepends=True) if line not in comments))
+        checked = run(PEMBAKE, "--check", "--fingerprints", "keys.h", *files, cwd=self.work)
+        self.assertEqual((checked.returncode, checked.stderr), (0, b""))
+        checked = run(PEMBAKE, "--check", "keys.h", *files, cwd=self.work)
+        self.assertEqual(checked.returncode, 1)
+        self.assertIn(b"  it holds each key's fingerprint, which this command leaves out\n",
+                      checked.stderr)
+        # A header without fingerprints lists no key ids, which it does not hold.
+        listed_plain = run(PEMBAKE, "--list", "keys_plain.h", cwd=self.work)
+        self.assertEqual(listed_plain.stdout.decode(), "".join(
+            " ".join(lines[name][1].split()[:3]) + "\n" for name in files))
+
+    def test_a_header_with_fingerprints_compiles_and_keeps_odd_key_ids_in_its_comment(self):
+        made = run(JWCRYPTO_PYTHON, "-c", JWK_MAKER, cwd=self.work)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("public.jwk"), encoding="utf-8") as jwk:
+            members = json.load(jwk)
+        # A line break would end the comment, a last backslash join the next
+        # line to it.
+        members["kid"] = "two\nlines */ \u00e9 \\"
+        self.write("odd.jwk", json.dumps(members))
+        baked = run(PEMBAKE, "--fingerprints", "--bytes", "keys.h", "odd.jwk", "public.jwk",
+                    cwd=self.work)
+        self.assertEqual((baked.returncode, baked.stderr), (0, b""))
+        with open(self.path("keys.h"), encoding="utf-8") as header:
+            self.assertIn(", key id two\\x0alines */ \\xc3\\xa9 \\\\)\n", header.read())
+        self.write("user.cpp", FINGERPRINT_USER)
+        for compiler in (CXX, "clang++"):
+            with self.subTest(compiler):
+                compiled = run(compiler, "-std=c++17", "-Wall", "-Wextra", "-Wpedantic",
+                               "-Werror", "user.cpp", "-o", "user", cwd=self.work)
+                self.assertEqual(compiled.returncode, 0, compiled.stderr)
+                used = run(self.path("user"))
+                self.assertEqual((used.returncode, used.stdout), (0, b"odd\npublic\n"))
+        listed = run(PEMBAKE, "--list", "keys.h", cwd=self.work)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stdout.decode().splitlines()[0].split(" ", 3)[3],
+                         "two\\x0alines */ \\xc3\\xa9 \\\\")
+
+    def test_list_refuses_what_a_run_refuses(self):
+        self.write("empty.txt", "")
+        self.write("notes.txt", "no key here\n")
+        with open(self.path("cut.h"), "w") as cut:
+            cut.write(OLD_OUTPUT[:-20])
+        for name in ("empty.txt", "notes.txt", "cut.h", "missing.pub"):
+            with self.subTest(name):
+                baked = run(PEMBAKE, "keys.h", name, cwd=self.work)
+                listed = run(PEMBAKE, "--list", name, cwd=self.work)
+                self.assertEqual(baked.returncode, 1)
+                self.assertEqual((listed.returncode, listed.stdout, listed.stderr),
+                                 (1, b"", baked.stderr))
+
+
 def single_character_edits(text, alphabet):
     """Every insertion before each character and at the end, every deletion and
     every substitution of one character, each with a character of alphabet

@@ -53,8 +53,8 @@ Outcome SerialOutcome(const std::vector<std::string>& paths, TestKeys testKeys) 
 Outcome ParallelOutcome(const std::vector<std::string>& paths, TestKeys testKeys) {
     Outcome outcome;
     try {
-        for (const Ed25519PublicKey& key : ReadPublicKeys(paths, testKeys))
-            outcome.hexes.push_back(ToHex(key));
+        for (const KeyFromFile& key : ReadPublicKeys(paths, testKeys))
+            outcome.hexes.push_back(ToHex(key.key));
     } catch (const std::runtime_error& error) {
         outcome.failure = error.what();
     }

@@ -47,10 +47,20 @@ expect_no_work() {
         fail "$2: $(cat "$work/build.log")"
 }
 
+# The fingerprint that ssh-keygen prints for the key of a PEM file, given to
+# it as an OpenSSH line.
+ssh_fingerprint_of() {
+    { printf '\0\0\0\x0bssh-ed25519\0\0\0\x20'; openssl pkey -pubin -in "$1" -outform DER |
+        tail -c 32; } | base64 -w 0 | sed 's/^/ssh-ed25519 /' >"$work/fingerprinted.pub"
+    ssh-keygen -l -E sha256 -f "$work/fingerprinted.pub" | cut -d ' ' -f 2
+}
+
 expect_keys() {
     local expected
     expected="release $(hex_of "$2")"
     [[ $("$1/print-keys") == "$expected" ]] || fail "$3: $("$1/print-keys")"
+    grep -qxF "// release: $(ssh_fingerprint_of "$2") (PEM)" "$1/default_keys.h" ||
+        fail "$3, no fingerprint: $(cat "$1/default_keys.h")"
 }
 
 # As a subproject, beside a pembake 1.x on PATH, which checks no key: Meson

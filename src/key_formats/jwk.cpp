@@ -84,7 +84,13 @@ KeyReading ReadKeyObject(const JsonValue& key, const std::string& path) {
                        "JWK private key, not a public key; remove its \"d\" member to get the "
                        "public key");
     }
-    return ReadX(key, path);
+    KeyReading reading = ReadX(key, path);
+    // The key id, when it is the string that RFC 7517 makes it; a kid of
+    // another kind was never refused, and names nothing.
+    const auto kid = JsonMember(key, "kid");
+    auto* found = std::get_if<FoundKey>(&reading);
+    if (found && kid && kid->kind == JsonKind::kString) found->keyId = ShownKeyId(JsonString(*kid));
+    return reading;
 }
 
 // A JWK, or a JWK Set of one.

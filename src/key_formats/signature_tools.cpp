@@ -22,6 +22,18 @@ bool IsBlobSize(std::size_t size) {
     return size == kPublicSize || size == kSignifySecretSize || size == kMinisignSecretSize;
 }
 
+// The key number as minisign prints it: the 8 bytes as a little-endian
+// number, in 16 uppercase hex digits.
+std::string KeyId(std::string_view number) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string id;
+    for (auto byte = number.rbegin(); byte != number.rend(); ++byte) {
+        id += kDigits[static_cast<unsigned char>(*byte) >> 4];
+        id += kDigits[static_cast<unsigned char>(*byte) & 0x0F];
+    }
+    return id;
+}
+
 // The decoded key line; comment is the "untrusted comment:" line, or empty.
 KeyReading ReadBlob(std::string_view blob, std::string_view comment, const std::string& path) {
     const bool minisign =
@@ -42,7 +54,10 @@ KeyReading ReadBlob(std::string_view blob, std::string_view comment, const std::
     }
     if (blob.size() != kPublicSize || !StartsWith(blob, kAlgorithm))
         return Refusal(path, "malformed minisign or signify public key");
-    return KeyAtEnd(blob);
+    const std::string_view format = comment.find("minisign") != std::string_view::npos  ? "minisign"
+                                    : comment.find("signify") != std::string_view::npos ? "signify"
+                                                                                        : "";
+    return FoundKey(KeyAtEnd(blob), KeyId(blob.substr(kAlgorithm.size(), 8)), format);
 }
 
 // A file whose first line that is not blank is the "untrusted comment:" line.
@@ -88,7 +103,9 @@ KeyReading ReadTauriKey(std::string_view bytes, const std::string& path) {
     // Tauri writes and reads standard Base64, padded.
     if (!DecodeStrictBase64(words[0], Base64Alphabet::kStandard, Base64Padding::kRequired))
         return Refusal(path, "malformed Tauri updater key");
-    const KeyReading reading = ReadCommentedFile(NonBlankLines(*text, 3), path);
+    KeyReading reading = ReadCommentedFile(NonBlankLines(*text, 3), path);
+    // The format is Tauri's, whichever tool's comment the file inside has.
+    if (auto* found = std::get_if<FoundKey>(&reading)) found->format = {};
     if (std::holds_alternative<Refused>(reading) || (words.size() == 1 && lines.size() == 1))
         return reading;
     // A key file holds one key, and nothing after it is silently dropped.
