@@ -107,7 +107,7 @@ int List(const CommandLine& commandLine) {
             "--list writes no header: --check, --bytes, --fingerprints and --namespace do not go "
             "with it");
     if (commandLine.paths.empty()) {
-        std::cerr << kListUsage;
+        PrintTo(2, kListUsage);
         return 1;
     }
     const std::string lines = ListKeys(
