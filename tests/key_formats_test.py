@@ -65,6 +65,18 @@ class KeyFileCase(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.work, name)
 
+    def make_tor_keys(self):
+        """A relay's keys in tor/, made offline, and the identity key's bytes
+        that --list-fingerprint wrote beside them, in unpadded Base64."""
+        self.write("torrc", "DataDirectory tor\nDisableNetwork 1\nSocksPort 0\n"
+                   "ORPort 127.0.0.1:auto\nAddress 127.0.0.1\nPublishServerDescriptor 0\n"
+                   "Log err stderr\n")
+        for argv in (["--keygen"], ["--list-fingerprint"]):
+            made = run("tor", "-f", "torrc", *argv, cwd=self.work, stdin=b"")
+            self.assertEqual(made.returncode, 0, made.stderr)
+        with open(self.path("tor/fingerprint-ed25519")) as fingerprint:
+            return base64.b64decode(fingerprint.read().split()[1] + "=")
+
     def write(self, name, data):
         with open(self.path(name), "wb") as out:
             out.write(data if isinstance(data, bytes) else data.encode())
@@ -133,16 +145,7 @@ class KeyFormatsTest(KeyFileCase):
                 self.assertEqual(self.bake(tool + ".pub"), blob[10:].hex())
 
     def test_keys_made_by_tor(self):
-        # A relay's configuration, offline, so that --list-fingerprint gives the
-        # identity key's ed25519 fingerprint: its Base64, unpadded.
-        self.write("torrc", "DataDirectory tor\nDisableNetwork 1\nSocksPort 0\n"
-                   "ORPort 127.0.0.1:auto\nAddress 127.0.0.1\nPublishServerDescriptor 0\n"
-                   "Log err stderr\n")
-        for argv in (["--keygen"], ["--list-fingerprint"]):
-            made = run("tor", "-f", "torrc", *argv, cwd=self.work, stdin=b"")
-            self.assertEqual(made.returncode, 0, made.stderr)
-        with open(self.path("tor/fingerprint-ed25519")) as fingerprint:
-            identity = base64.b64decode(fingerprint.read().split()[1] + "=")
+        identity = self.make_tor_keys()
         self.assertEqual(self.bake("tor/keys/ed25519_master_id_public_key"), identity.hex())
         self.assert_refused("tor/keys/ed25519_master_id_secret_key",
                             "tor/keys/ed25519_master_id_secret_key: Tor secret key, not a public "
@@ -650,15 +653,9 @@ class FingerprintsTest(KeyFileCase):
             keys["public.jwk"] = (bytes.fromhex(made.stdout.decode().strip()), "JWK",
                                   json.load(jwk)["kid"])
 
-        self.write("torrc", "DataDirectory tor\nDisableNetwork 1\nSocksPort 0\n"
-                   "ORPort 127.0.0.1:auto\nAddress 127.0.0.1\nPublishServerDescriptor 0\n"
-                   "Log err stderr\n")
-        for argv in (["--keygen"], ["--list-fingerprint"]):
-            made = run("tor", "-f", "torrc", *argv, cwd=self.work, stdin=b"")
-            self.assertEqual(made.returncode, 0, made.stderr)
+        identity = self.make_tor_keys()
         shutil.copy(self.path("tor/keys/ed25519_master_id_public_key"), self.path("tor.key"))
-        with open(self.path("tor/fingerprint-ed25519")) as fingerprint:
-            keys["tor.key"] = (base64.b64decode(fingerprint.read().split()[1] + "="), "Tor", None)
+        keys["tor.key"] = (identity, "Tor", None)
         return keys
 
     def expected(self, keys):
